@@ -1,0 +1,3 @@
+// Placeholder: being written.
+#include "ostrel.h"
+int SDL_main(int, char **) { return 0; }

@@ -1,0 +1,41 @@
+// Running the real ostrel binary from tests: a temporary folder to run in,
+// files in and out, and a child process stopped the way a user would stop it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How run_program decides the run is over.
+enum stop_kind {
+  stop_on_exit,   // the program ends by itself (error paths); killed after timeout_ms
+  stop_on_halt,   // the emulated processor executes HALT (its thread ends), then SIGTERM
+  stop_after_ms,  // SIGTERM after timeout_ms, whatever the program is doing
+};
+
+struct run_options {
+  std::string dir;                // working directory of the child (make_temp_dir())
+  std::vector<std::string> env;   // extra NAME=value entries
+  bool headless = true;           // SDL_VIDEODRIVER=dummy
+  stop_kind stop = stop_on_exit;
+  int timeout_ms = 10000;         // see stop_kind; for stop_on_halt the longest wait before SIGTERM
+};
+
+struct run_result {
+  int exit_status = -1;           // exit status, or -1 if a signal ended it
+  int term_signal = 0;            // the signal that ended it, if any
+  bool timed_out = false;         // stop_on_exit or stop_on_halt ran past timeout_ms
+  std::string out, err;           // everything written to stdout and stderr
+};
+
+// Path of the built emulator binary.
+std::string ostrel_binary();
+
+// A fresh empty folder under the system temporary folder.
+std::string make_temp_dir();
+
+void write_file(const std::string &path, const std::string &content);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+
+// Run argv (argv[0] is the program path) and stop it as options say.
+run_result run_program(const std::vector<std::string> &argv, const run_options &options);

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Install the Debian packages Ostrel needs, if any are missing.
+#   tools/setup.sh run    what building and running the emulator needs
+#   tools/setup.sh test   that, plus what the test suite needs
+set -eu
+
+run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
+test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev"
+
+case "${1:-run}" in
+  run) want=$run_pkgs ;;
+  test) want=$test_pkgs ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $want; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "These Debian packages are missing:$missing" >&2
+  echo "Installing them needs root: run this script as root, install sudo, or run" >&2
+  echo "  apt-get install$missing" >&2
+  echo "as root yourself, then try again." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -q
+# shellcheck disable=SC2086
+$as_root apt-get install -y -q --no-install-recommends $missing
