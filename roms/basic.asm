@@ -1,0 +1,3 @@
+; Placeholder BASIC: nothing yet.
+	org 0xe000
+	ret
