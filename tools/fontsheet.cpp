@@ -125,9 +125,13 @@ int main(int argc, char **argv) {
     }
   }
 
+  int status = 0;
   if (SDL_SaveBMP(result, out) < 0) {
     fprintf(stderr, "fontsheet: cannot write %s: %s\n", out, SDL_GetError());
-    return 1;
+    status = 1;
   }
-  return 0;
+  if (result != sheet) SDL_FreeSurface(result);
+  SDL_FreeSurface(sheet);
+  SDL_FreeSurface(strip);
+  return status;
 }
