@@ -1473,9 +1473,24 @@ af_p:	bit 7,h
 	jp err_ov
 
 ; HL = BC * HL unsigned; carry if the product needs more than 16 bits.
-mulu:	ex de,hl
+; The smaller side is the multiplier, and a multiplier below 256 takes only
+; eight rounds.
+mulu:	ld a,h
+	cp b
+	jr nc,mu_o
+	push hl
+	ld h,b
+	ld l,c
+	pop bc
+mu_o:	ex de,hl
 	ld hl,0
 	ld a,16
+	inc b
+	dec b
+	jr nz,mu_l
+	ld b,c
+	ld c,h
+	ld a,8
 mu_l:	add hl,hl
 	ret c
 	sla c
@@ -1488,10 +1503,16 @@ mu_s:	dec a
 	ret
 
 ; HL / DE unsigned (both at most 0x8000): HL = quotient, DE = remainder.
+; A dividend below 256 takes only eight rounds.
 divu:	ld a,h
 	ld c,l
 	ld hl,0
 	ld b,16
+	or a
+	jr nz,dv_l
+	ld a,c
+	ld c,h
+	ld b,8
 dv_l:	sla c
 	rla
 	adc hl,hl
@@ -1831,8 +1852,11 @@ outch:	push af
 	cp 0x0d
 	ld a,0
 	jr z,oc_p
-	ld a,(POSN)
+	ld a,(POSN)		; the screen wraps after 48 columns
 	inc a
+	cp 48
+	jr c,oc_p
+	xor a
 oc_p:	ld (POSN),a
 	pop af
 	rst ROUT
