@@ -22,6 +22,7 @@
 
 SDL_Surface *screen;
 font_desc nascom_font;
+static SDL_Surface *font_strip;  // the 1-bit strip, kept for the life of the process
 
 int mysetup() {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -37,14 +38,14 @@ int mysetup() {
   SDL_WM_SetCaption("Nascom II", "Nascom II");
   // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
   // 1-bit surface the palette black, pure green.
-  SDL_Surface *strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
-  nascom_font = {strip, 8, 15, 16};
-  if (!strip) {
+  font_strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
+  nascom_font = {font_strip, 8, 15, 16};
+  if (!font_strip) {
     message_box("Couldn't load the font", MB_ICONINFORMATION);
     return 1;
   }
   // Converted once, so every cell blit copies display-format pixels.
-  nascom_font.surface = SDL_DisplayFormat(strip);
+  nascom_font.surface = SDL_DisplayFormat(font_strip);
   return 0;
 }
 

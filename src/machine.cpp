@@ -14,6 +14,9 @@
 #include <SDL.h>
 
 #include <csignal>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 std::atomic<int> reset;
 std::atomic<int> quit_requested;
@@ -49,7 +52,13 @@ void mainloop() {
   }
 }
 
-int simulate(void *) { return simz80(pc, 900, sim_delay); }
+int simulate(void *) {
+#ifndef _WIN32
+  // Nobody ever waits for this thread; after a HALT it is simply gone.
+  pthread_detach(pthread_self());
+#endif
+  return simz80(pc, 900, sim_delay);
+}
 
 int sim_delay() {
   // Two presses within one slice are one reset.

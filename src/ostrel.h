@@ -70,4 +70,6 @@ extern const char *monitor;                          // first image, "nassys3.na
 extern const char *progname;                         // argv[0], for the usage text
 extern char msg[4096];                               // formatted message text
 void message(int icon, const char *fmt, ...);        // format into msg and show it (icon as msgbox.h)
+struct SDL_Thread;
+extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
 int SDL_main(int argc, char **argv);                 // the program

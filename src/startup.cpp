@@ -21,6 +21,9 @@ int verbose;
 const char *monitor = "nassys3.nal";
 const char *progname;
 char msg[4096];
+// Never waited for nor examined; held so that the handle stays reachable
+// memory until the process ends.
+SDL_Thread *processor_thread;
 
 void message(int icon, const char *fmt, ...) {
   va_list ap;
@@ -84,7 +87,7 @@ int SDL_main(int argc, char **argv) {
   load_nascom("basic.nal");
   for (; optind < argc; optind++) load_nascom(argv[optind]);
 
-  SDL_CreateThread(simulate, nullptr);
+  processor_thread = SDL_CreateThread(simulate, nullptr);
   mainloop();
   return 0;
 }
