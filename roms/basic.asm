@@ -1011,19 +1011,36 @@ ed_cd:	ld a,b
 	ld hl,(EDNUM)
 	call findline
 	push hl
-	call z,delrec
+	ld c,0			; C = length of the line replaced, 0 if none
+	jr nz,ed_r
+	inc hl
+	inc hl
+	ld c,(hl)
+ed_r:	ld b,0
+	ld a,(EDLEN)		; room is checked before the old line goes, so
+	cp 5			; a line that does not fit leaves it in place
+	jr c,ed_d
+	ld hl,(PROGEND)
+	ld e,a
+	ld d,b
+	add hl,de
+	or a
+	sbc hl,bc
+	ld de,0x10000-PLIMIT
+	add hl,de
+	jp c,err_om
+ed_d:	pop hl
+	push hl
+	ld a,c
+	or a
+	call nz,delrec
 	pop hl
 	ld a,(EDLEN)
 	cp 5
 	ret c			; number alone: deleted
 	push hl
-	ld hl,(PROGEND)
 	ld c,a
 	ld b,0
-	add hl,bc
-	ld de,0x10000-PLIMIT
-	add hl,de
-	jp c,err_om
 	ld hl,(PROGEND)		; open a gap of EDLEN bytes at the place
 	inc hl
 	ld d,h
