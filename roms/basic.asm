@@ -1278,9 +1278,10 @@ kwtab:	defb "EN",0x80+'D'
 ; ---- Expressions ------------------------------------------------------------------
 ; Value in HL, DE moved past the expression. Levels, loosest first:
 ; OR, AND, NOT, comparisons, + -, * / MOD, unary - + NOT, primaries.
+; Every level returns with DE at the next character that is not a space
+; and that character in A, so the level above need not look again.
 expr:	call and_expr
-ex_l:	call skipsp
-	cp T_OR
+ex_l:	cp T_OR
 	ret nz
 	inc de
 	push hl
@@ -1292,11 +1293,11 @@ ex_l:	call skipsp
 	ld a,l
 	or c
 	ld l,a
+	ld a,(de)
 	jr ex_l
 
 and_expr: call not_expr
-an_l:	call skipsp
-	cp T_AND
+an_l:	cp T_AND
 	ret nz
 	inc de
 	push hl
@@ -1308,6 +1309,7 @@ an_l:	call skipsp
 	ld a,l
 	and c
 	ld l,a
+	ld a,(de)
 	jr an_l
 
 not_expr: call skipsp
@@ -1321,13 +1323,13 @@ cplhl:	ld a,h
 	ld a,l
 	cpl
 	ld l,a
+	ld a,(de)
 	ret
 
 ; Comparisons give -1 (true) or 0. C collects the wanted relations:
 ; bit 0 less, bit 1 equal, bit 2 greater.
 cmp_expr: call add_expr
-cm_l:	call skipsp
-	ld c,0
+cm_l:	ld c,0
 cm_r:	cp '<'
 	jr nz,cm_1
 	set 0,c
@@ -1342,8 +1344,8 @@ cm_2:	cp '>'
 cm_n:	inc de
 	call skipsp
 	jr cm_r
-cm_d:	ld a,c
-	or a
+cm_d:	inc c			; (A stays the character)
+	dec c
 	ret z
 	push bc
 	push hl
@@ -1353,8 +1355,9 @@ cm_d:	ld a,c
 	pop bc
 	and c
 	ld hl,0
-	jr z,cm_l
+	jr z,cm_x
 	dec hl
+cm_x:	ld a,(de)
 	jr cm_l
 
 ; Signed BC against HL: A = 1 if BC < HL, 2 if equal, 4 if greater.
@@ -1380,8 +1383,7 @@ c6_n:	ld a,1
 	ret
 
 add_expr: call mul_expr
-ad_l:	call skipsp
-	cp '+'
+ad_l:	cp '+'
 	jr z,ad_o
 	cp '-'
 	ret nz
@@ -1400,15 +1402,16 @@ ad_o:	inc de
 	sbc a,h
 	ld h,a
 	jp pe,err_ov
+	ld a,(de)
 	jr ad_l
 ad_a:	or a
 	adc hl,bc
 	jp pe,err_ov
+	ld a,(de)
 	jr ad_l
 
 mul_expr: call unary
-ml_l:	call skipsp
-	cp '*'
+ml_l:	cp '*'
 	jr z,ml_o
 	cp '/'
 	jr z,ml_o
@@ -1423,6 +1426,7 @@ ml_o:	inc de
 	push de
 	call arith
 	pop de
+	ld a,(de)
 	jr ml_l
 
 ; HL = BC op HL for op A = '*', '/' or MOD, on magnitudes, the sign after.
@@ -1484,6 +1488,7 @@ neghl:	xor a
 	sbc a,a
 	sub h
 	ld h,a
+	ld a,(de)
 	ret
 af_p:	bit 7,h
 	ret z
@@ -1582,14 +1587,14 @@ pr_1:	cp '0'
 	jr nc,pr_2
 	call decnum
 	jp c,err_ov
-	ret
+	jp skipsp
 pr_2:	cp '&'
 	jr nz,pr_3
 	inc de
 	ld hl,0
 ph_l:	ld a,(de)
 	call hexdig
-	ret c
+	jp c,skipsp
 	inc de
 	ld c,a
 	ld a,h
@@ -1612,7 +1617,7 @@ pr_3:	cp 'A'
 	inc hl
 	ld h,(hl)
 	ld l,a
-	ret
+	jp skipsp
 pr_4:	inc de
 	cp T_ABS
 	jr nz,pr_5
@@ -1634,6 +1639,7 @@ pr_6:	cp T_USR
 	push bc
 	jp (hl)
 usr_r:	pop de
+	ld a,(de)
 	ret
 pr_7:	cp T_RND
 	jr nz,pr_8
@@ -1666,6 +1672,7 @@ pr_7:	cp T_RND
 	ex de,hl
 	inc hl
 	pop de
+	ld a,(de)
 	ret
 pr_8:	cp T_ASC
 	jp nz,err_sn
