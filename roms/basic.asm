@@ -960,7 +960,8 @@ sr_e:	ld a,b
 	ld (hl),0
 	ret
 
-; One serial byte; waits (Ctrl+C breaks). 0xFF is the end of the input.
+; One serial byte; waits (Ctrl+C breaks). A 0xFF with nothing waiting
+; after it is the end of the input.
 srin:	in a,(2)
 	rla
 	jr c,si_g
@@ -969,6 +970,10 @@ srin:	in a,(2)
 si_g:	in a,(1)
 	cp 0xff
 	ret nz
+	in a,(2)
+	rla
+	ld a,0xff
+	ret c
 	jp err_ld
 
 ; Put the LED back as CLOAD found it.
