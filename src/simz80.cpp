@@ -91,6 +91,7 @@ ALWAYS_INLINE unsigned ex_sp(unsigned sp_, unsigned w) {
 
 // S, 5 and 3 copied from the byte r; Z from r - 1, whose bit 8 is set only when r is 0.
 ALWAYS_INLINE unsigned sz53(unsigned r) { return (r & (FS | F5 | F3)) | (((r - 1) >> 2) & FZ); }
+// P/V of an 8-bit addition or subtraction: carry vector bit 8 XOR bit 7.
 ALWAYS_INLINE unsigned overflow8(unsigned cv) { return ((cv ^ (cv >> 1)) >> 5) & FP; }
 
 // 8-bit addition rule: A = A + b + c.
@@ -212,7 +213,7 @@ void cb_prefix(uint16_t addr) {
         case 4: c = v >> 7; r = (v << 1) & 0xFF; break;                    // SLA
         case 5: c = v & 1; r = (v >> 1) | (v & 0x80); break;               // SRA
         case 6: c = v >> 7; r = ((v << 1) | 1) & 0xFF; break;             // SLL
-        default: c = v & 1; r = v >> 1; break;                             // SRL
+        default: c = v & 1; r = v >> 1; break;                                      // SRL
       }
       F = parity_flags(r, c);
       break;
@@ -225,7 +226,7 @@ void cb_prefix(uint16_t addr) {
       break;
     }
     case 2: r = v & ~(1u << y); break;                                     // RES y
-    default: r = v | (1u << y); break;                                     // SET y
+    default: r = v | (1u << y); break;                                              // SET y
   }
   switch (field) {
     case 0: set_hi(BC, r); break;
@@ -251,93 +252,93 @@ uint16_t dfd_prefix(uint16_t index_in) {
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl, SP = sp;
   unsigned ea = (index + unsigned(int8_t(ram_get(p + 1)))) & 0xFFFF;  // for the (IX+d) forms
   switch (x) {
-    case 0x09: index = add16(F, index, BC); pc = uint16_t(p + 1); break;  // ADD IX,BC
-    case 0x19: index = add16(F, index, DE); pc = uint16_t(p + 1); break;  // ADD IX,DE
-    case 0x29: index = add16(F, index, index); pc = uint16_t(p + 1); break;  // ADD IX,IX
-    case 0x39: index = add16(F, index, SP); pc = uint16_t(p + 1); break;     // ADD IX,SP
+    case 0x09: index = add16(F, index, BC); pc = uint16_t(p + 1); break;            // ADD IX,BC
+    case 0x19: index = add16(F, index, DE); pc = uint16_t(p + 1); break;            // ADD IX,DE
+    case 0x29: index = add16(F, index, index); pc = uint16_t(p + 1); break;         // ADD IX,IX
+    case 0x39: index = add16(F, index, SP); pc = uint16_t(p + 1); break;            // ADD IX,SP
     case 0x21: index = uint16_t(word_at(p + 1)); pc = uint16_t(p + 3); break;       // LD IX,nn
     case 0x22: store_word(word_at(p + 1), index); pc = uint16_t(p + 3); break;      // LD (nn),IX
     case 0x2A: index = uint16_t(word_at(word_at(p + 1))); pc = uint16_t(p + 3); break;  // LD IX,(nn)
-    case 0x23: index = uint16_t(index + 1); pc = uint16_t(p + 1); break;               // INC IX
-    case 0x2B: index = uint16_t(index - 1); pc = uint16_t(p + 1); break;               // DEC IX
-    case 0x24: set_hi(index, inc8(F, hi(index))); pc = uint16_t(p + 1); break;       // INC IXH
-    case 0x25: set_hi(index, dec8(F, hi(index))); pc = uint16_t(p + 1); break;       // DEC IXH
-    case 0x2C: set_lo(index, inc8(F, lo(index))); pc = uint16_t(p + 1); break;       // INC IXL
-    case 0x2D: set_lo(index, dec8(F, lo(index))); pc = uint16_t(p + 1); break;       // DEC IXL
-    case 0x26: set_hi(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;            // LD IXH,n
-    case 0x2E: set_lo(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;            // LD IXL,n
-    case 0x34: store(ea, inc8(F, ram_get(ea))); pc = uint16_t(p + 2); break;         // INC (IX+d)
-    case 0x35: store(ea, dec8(F, ram_get(ea))); pc = uint16_t(p + 2); break;         // DEC (IX+d)
-    case 0x36: store(ea, ram_get(p + 2)); pc = uint16_t(p + 3); break;                // LD (IX+d),n
-    case 0x44: set_hi(BC, hi(index)); pc = uint16_t(p + 1); break; // LD B,IXH
-    case 0x45: set_hi(BC, lo(index)); pc = uint16_t(p + 1); break; // LD B,IXL
-    case 0x46: set_hi(BC, ram_get(ea)); pc = uint16_t(p + 2); break; // LD B,(IX+d)
-    case 0x4C: set_lo(BC, hi(index)); pc = uint16_t(p + 1); break; // LD C,IXH
-    case 0x4D: set_lo(BC, lo(index)); pc = uint16_t(p + 1); break; // LD C,IXL
-    case 0x4E: set_lo(BC, ram_get(ea)); pc = uint16_t(p + 2); break; // LD C,(IX+d)
-    case 0x54: set_hi(DE, hi(index)); pc = uint16_t(p + 1); break; // LD D,IXH
-    case 0x55: set_hi(DE, lo(index)); pc = uint16_t(p + 1); break; // LD D,IXL
-    case 0x56: set_hi(DE, ram_get(ea)); pc = uint16_t(p + 2); break; // LD D,(IX+d)
-    case 0x5C: set_lo(DE, hi(index)); pc = uint16_t(p + 1); break; // LD E,IXH
-    case 0x5D: set_lo(DE, lo(index)); pc = uint16_t(p + 1); break; // LD E,IXL
-    case 0x5E: set_lo(DE, ram_get(ea)); pc = uint16_t(p + 2); break; // LD E,(IX+d)
-    case 0x60: set_hi(index, hi(BC)); pc = uint16_t(p + 1); break; // LD IXH,B
-    case 0x61: set_hi(index, lo(BC)); pc = uint16_t(p + 1); break; // LD IXH,C
-    case 0x62: set_hi(index, hi(DE)); pc = uint16_t(p + 1); break; // LD IXH,D
-    case 0x63: set_hi(index, lo(DE)); pc = uint16_t(p + 1); break; // LD IXH,E
-    case 0x64: pc = uint16_t(p + 1); break; // LD IXH,IXH
-    case 0x65: set_hi(index, lo(index)); pc = uint16_t(p + 1); break; // LD IXH,IXL
-    case 0x66: set_hi(HL, ram_get(ea)); pc = uint16_t(p + 2); break; // LD H,(IX+d)
-    case 0x67: set_hi(index, A); pc = uint16_t(p + 1); break; // LD IXH,A
-    case 0x68: set_lo(index, hi(BC)); pc = uint16_t(p + 1); break; // LD IXL,B
-    case 0x69: set_lo(index, lo(BC)); pc = uint16_t(p + 1); break; // LD IXL,C
-    case 0x6A: set_lo(index, hi(DE)); pc = uint16_t(p + 1); break; // LD IXL,D
-    case 0x6B: set_lo(index, lo(DE)); pc = uint16_t(p + 1); break; // LD IXL,E
-    case 0x6C: set_lo(index, hi(index)); pc = uint16_t(p + 1); break; // LD IXL,IXH
-    case 0x6D: pc = uint16_t(p + 1); break; // LD IXL,IXL
-    case 0x6E: set_lo(HL, ram_get(ea)); pc = uint16_t(p + 2); break; // LD L,(IX+d)
-    case 0x6F: set_lo(index, A); pc = uint16_t(p + 1); break; // LD IXL,A
-    case 0x70: store(ea, hi(BC)); pc = uint16_t(p + 2); break; // LD (IX+d),B
-    case 0x71: store(ea, lo(BC)); pc = uint16_t(p + 2); break; // LD (IX+d),C
-    case 0x72: store(ea, hi(DE)); pc = uint16_t(p + 2); break; // LD (IX+d),D
-    case 0x73: store(ea, lo(DE)); pc = uint16_t(p + 2); break; // LD (IX+d),E
-    case 0x74: store(ea, hi(HL)); pc = uint16_t(p + 2); break; // LD (IX+d),H
-    case 0x75: store(ea, lo(HL)); pc = uint16_t(p + 2); break; // LD (IX+d),L
-    case 0x77: store(ea, A); pc = uint16_t(p + 2); break; // LD (IX+d),A
-    case 0x7C: A = hi(index); pc = uint16_t(p + 1); break; // LD A,IXH
-    case 0x7D: A = lo(index); pc = uint16_t(p + 1); break; // LD A,IXL
-    case 0x7E: A = ram_get(ea); pc = uint16_t(p + 2); break; // LD A,(IX+d)
-    case 0x84: add8(A, F, hi(index), 0); pc = uint16_t(p + 1); break; // ADD A,IXH
-    case 0x85: add8(A, F, lo(index), 0); pc = uint16_t(p + 1); break; // ADD A,IXL
-    case 0x86: add8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break; // ADD A,(IX+d)
-    case 0x8C: add8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break; // ADC A,IXH
-    case 0x8D: add8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break; // ADC A,IXL
-    case 0x8E: add8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break; // ADC A,(IX+d)
-    case 0x94: sub8(A, F, hi(index), 0); pc = uint16_t(p + 1); break; // SUB IXH
-    case 0x95: sub8(A, F, lo(index), 0); pc = uint16_t(p + 1); break; // SUB IXL
-    case 0x96: sub8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break; // SUB (IX+d)
-    case 0x9C: sub8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break; // SBC A,IXH
-    case 0x9D: sub8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break; // SBC A,IXL
-    case 0x9E: sub8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break; // SBC A,(IX+d)
-    case 0xA4: and8(A, F, hi(index)); pc = uint16_t(p + 1); break; // AND IXH
-    case 0xA5: and8(A, F, lo(index)); pc = uint16_t(p + 1); break; // AND IXL
-    case 0xA6: and8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break; // AND (IX+d)
-    case 0xAC: xor8(A, F, hi(index)); pc = uint16_t(p + 1); break; // XOR IXH
-    case 0xAD: xor8(A, F, lo(index)); pc = uint16_t(p + 1); break; // XOR IXL
-    case 0xAE: xor8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break; // XOR (IX+d)
-    case 0xB4: or8(A, F, hi(index)); pc = uint16_t(p + 1); break; // OR IXH
-    case 0xB5: or8(A, F, lo(index)); pc = uint16_t(p + 1); break; // OR IXL
-    case 0xB6: or8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break; // OR (IX+d)
-    case 0xBC: cp8(A, F, hi(index)); pc = uint16_t(p + 1); break; // CP IXH
-    case 0xBD: cp8(A, F, lo(index)); pc = uint16_t(p + 1); break; // CP IXL
-    case 0xBE: cp8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break; // CP (IX+d)
-    case 0xCB: pc = uint16_t(p + 2); cb_prefix(uint16_t(ea)); return index_in;           // DD CB d op: registers written by cb_prefix
-    case 0xE1: index = pop(SP); pc = uint16_t(p + 1); break;                           // POP IX
-    case 0xE3: index = ex_sp(SP, index); pc = uint16_t(p + 1); break;                  // EX (SP),IX
-    case 0xE5: push(SP, index); pc = uint16_t(p + 1); break;                           // PUSH IX
-    case 0xE9: pc = index; break;                                                      // JP (IX)
-    case 0xF9: SP = index; pc = uint16_t(p + 1); break;                                // LD SP,IX
-    default: return index_in;                                                           // no index form
+    case 0x23: index = uint16_t(index + 1); pc = uint16_t(p + 1); break;            // INC IX
+    case 0x2B: index = uint16_t(index - 1); pc = uint16_t(p + 1); break;            // DEC IX
+    case 0x24: set_hi(index, inc8(F, hi(index))); pc = uint16_t(p + 1); break;      // INC IXH
+    case 0x25: set_hi(index, dec8(F, hi(index))); pc = uint16_t(p + 1); break;      // DEC IXH
+    case 0x2C: set_lo(index, inc8(F, lo(index))); pc = uint16_t(p + 1); break;      // INC IXL
+    case 0x2D: set_lo(index, dec8(F, lo(index))); pc = uint16_t(p + 1); break;      // DEC IXL
+    case 0x26: set_hi(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;          // LD IXH,n
+    case 0x2E: set_lo(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;          // LD IXL,n
+    case 0x34: store(ea, inc8(F, ram_get(ea))); pc = uint16_t(p + 2); break;        // INC (IX+d)
+    case 0x35: store(ea, dec8(F, ram_get(ea))); pc = uint16_t(p + 2); break;        // DEC (IX+d)
+    case 0x36: store(ea, ram_get(p + 2)); pc = uint16_t(p + 3); break;              // LD (IX+d),n
+    case 0x44: set_hi(BC, hi(index)); pc = uint16_t(p + 1); break;                  // LD B,IXH
+    case 0x45: set_hi(BC, lo(index)); pc = uint16_t(p + 1); break;                  // LD B,IXL
+    case 0x46: set_hi(BC, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD B,(IX+d)
+    case 0x4C: set_lo(BC, hi(index)); pc = uint16_t(p + 1); break;                  // LD C,IXH
+    case 0x4D: set_lo(BC, lo(index)); pc = uint16_t(p + 1); break;                  // LD C,IXL
+    case 0x4E: set_lo(BC, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD C,(IX+d)
+    case 0x54: set_hi(DE, hi(index)); pc = uint16_t(p + 1); break;                  // LD D,IXH
+    case 0x55: set_hi(DE, lo(index)); pc = uint16_t(p + 1); break;                  // LD D,IXL
+    case 0x56: set_hi(DE, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD D,(IX+d)
+    case 0x5C: set_lo(DE, hi(index)); pc = uint16_t(p + 1); break;                  // LD E,IXH
+    case 0x5D: set_lo(DE, lo(index)); pc = uint16_t(p + 1); break;                  // LD E,IXL
+    case 0x5E: set_lo(DE, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD E,(IX+d)
+    case 0x60: set_hi(index, hi(BC)); pc = uint16_t(p + 1); break;                  // LD IXH,B
+    case 0x61: set_hi(index, lo(BC)); pc = uint16_t(p + 1); break;                  // LD IXH,C
+    case 0x62: set_hi(index, hi(DE)); pc = uint16_t(p + 1); break;                  // LD IXH,D
+    case 0x63: set_hi(index, lo(DE)); pc = uint16_t(p + 1); break;                  // LD IXH,E
+    case 0x64: pc = uint16_t(p + 1); break;                                         // LD IXH,IXH
+    case 0x65: set_hi(index, lo(index)); pc = uint16_t(p + 1); break;               // LD IXH,IXL
+    case 0x66: set_hi(HL, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD H,(IX+d)
+    case 0x67: set_hi(index, A); pc = uint16_t(p + 1); break;                       // LD IXH,A
+    case 0x68: set_lo(index, hi(BC)); pc = uint16_t(p + 1); break;                  // LD IXL,B
+    case 0x69: set_lo(index, lo(BC)); pc = uint16_t(p + 1); break;                  // LD IXL,C
+    case 0x6A: set_lo(index, hi(DE)); pc = uint16_t(p + 1); break;                  // LD IXL,D
+    case 0x6B: set_lo(index, lo(DE)); pc = uint16_t(p + 1); break;                  // LD IXL,E
+    case 0x6C: set_lo(index, hi(index)); pc = uint16_t(p + 1); break;               // LD IXL,IXH
+    case 0x6D: pc = uint16_t(p + 1); break;                                         // LD IXL,IXL
+    case 0x6E: set_lo(HL, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD L,(IX+d)
+    case 0x6F: set_lo(index, A); pc = uint16_t(p + 1); break;                       // LD IXL,A
+    case 0x70: store(ea, hi(BC)); pc = uint16_t(p + 2); break;                      // LD (IX+d),B
+    case 0x71: store(ea, lo(BC)); pc = uint16_t(p + 2); break;                      // LD (IX+d),C
+    case 0x72: store(ea, hi(DE)); pc = uint16_t(p + 2); break;                      // LD (IX+d),D
+    case 0x73: store(ea, lo(DE)); pc = uint16_t(p + 2); break;                      // LD (IX+d),E
+    case 0x74: store(ea, hi(HL)); pc = uint16_t(p + 2); break;                      // LD (IX+d),H
+    case 0x75: store(ea, lo(HL)); pc = uint16_t(p + 2); break;                      // LD (IX+d),L
+    case 0x77: store(ea, A); pc = uint16_t(p + 2); break;                           // LD (IX+d),A
+    case 0x7C: A = hi(index); pc = uint16_t(p + 1); break;                          // LD A,IXH
+    case 0x7D: A = lo(index); pc = uint16_t(p + 1); break;                          // LD A,IXL
+    case 0x7E: A = ram_get(ea); pc = uint16_t(p + 2); break;                        // LD A,(IX+d)
+    case 0x84: add8(A, F, hi(index), 0); pc = uint16_t(p + 1); break;               // ADD A,IXH
+    case 0x85: add8(A, F, lo(index), 0); pc = uint16_t(p + 1); break;               // ADD A,IXL
+    case 0x86: add8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break;             // ADD A,(IX+d)
+    case 0x8C: add8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break;          // ADC A,IXH
+    case 0x8D: add8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break;          // ADC A,IXL
+    case 0x8E: add8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break;        // ADC A,(IX+d)
+    case 0x94: sub8(A, F, hi(index), 0); pc = uint16_t(p + 1); break;               // SUB IXH
+    case 0x95: sub8(A, F, lo(index), 0); pc = uint16_t(p + 1); break;               // SUB IXL
+    case 0x96: sub8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break;             // SUB (IX+d)
+    case 0x9C: sub8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break;          // SBC A,IXH
+    case 0x9D: sub8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break;          // SBC A,IXL
+    case 0x9E: sub8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break;        // SBC A,(IX+d)
+    case 0xA4: and8(A, F, hi(index)); pc = uint16_t(p + 1); break;                  // AND IXH
+    case 0xA5: and8(A, F, lo(index)); pc = uint16_t(p + 1); break;                  // AND IXL
+    case 0xA6: and8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                // AND (IX+d)
+    case 0xAC: xor8(A, F, hi(index)); pc = uint16_t(p + 1); break;                  // XOR IXH
+    case 0xAD: xor8(A, F, lo(index)); pc = uint16_t(p + 1); break;                  // XOR IXL
+    case 0xAE: xor8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                // XOR (IX+d)
+    case 0xB4: or8(A, F, hi(index)); pc = uint16_t(p + 1); break;                   // OR IXH
+    case 0xB5: or8(A, F, lo(index)); pc = uint16_t(p + 1); break;                   // OR IXL
+    case 0xB6: or8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                 // OR (IX+d)
+    case 0xBC: cp8(A, F, hi(index)); pc = uint16_t(p + 1); break;                   // CP IXH
+    case 0xBD: cp8(A, F, lo(index)); pc = uint16_t(p + 1); break;                   // CP IXL
+    case 0xBE: cp8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                 // CP (IX+d)
+    case 0xCB: pc = uint16_t(p + 2); cb_prefix(uint16_t(ea)); return index_in;      // DD CB d op: registers written by cb_prefix
+    case 0xE1: index = pop(SP); pc = uint16_t(p + 1); break;                        // POP IX
+    case 0xE3: index = ex_sp(SP, index); pc = uint16_t(p + 1); break;               // EX (SP),IX
+    case 0xE5: push(SP, index); pc = uint16_t(p + 1); break;                        // PUSH IX
+    case 0xE9: pc = index; break;                                                   // JP (IX)
+    case 0xF9: SP = index; pc = uint16_t(p + 1); break;                             // LD SP,IX
+    default: return index_in;                                                       // no index form
   }
   af[af_sel] = uint16_t((A << 8) | F);
   regs[regs_sel] = {uint16_t(BC), uint16_t(DE), uint16_t(HL)};
@@ -380,264 +381,264 @@ int simz80(uint16_t start, int count, int (*callback)()) {
     switch (ram_get(PC)) {
     case 0x00: case 0x40: case 0x49: case 0x52: case 0x5B: case 0x64: case 0x6D: case 0x7F:
       PC += 1; break;                                                       // NOP, LD r,r
-    case 0x01: BC = uint16_t(word_at(PC + 1)); PC += 3; break;              // LD BC,nn
-    case 0x02: store(BC, A); PC += 1; break;                           // LD (BC),A
-    case 0x03: BC = (BC + 1) & 0xFFFF; PC += 1; break;                                     // INC BC
-    case 0x04: set_hi(BC, inc8(F, hi(BC))); PC += 1; break;               // INC B
-    case 0x05: set_hi(BC, dec8(F, hi(BC))); PC += 1; break;               // DEC B
-    case 0x06: set_hi(BC, ram_get(PC + 1)); PC += 2; break;                 // LD B,n
+    case 0x01: BC = word_at(PC + 1); PC += 3; break;                                // LD BC,nn
+    case 0x02: store(BC, A); PC += 1; break;                                        // LD (BC),A
+    case 0x03: BC = (BC + 1) & 0xFFFF; PC += 1; break;                              // INC BC
+    case 0x04: set_hi(BC, inc8(F, hi(BC))); PC += 1; break;                         // INC B
+    case 0x05: set_hi(BC, dec8(F, hi(BC))); PC += 1; break;                         // DEC B
+    case 0x06: set_hi(BC, ram_get(PC + 1)); PC += 2; break;                         // LD B,n
     case 0x07: { unsigned a = A, c = a >> 7; rota(A, F, ((a << 1) | c) & 0xFF, c); PC += 1; break; }  // RLCA
     case 0x08:                                                              // EX AF,AF'
       af[af_sel] = uint16_t((A << 8) | F);
       af_sel ^= 1;
       A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
       PC += 1; break;
-    case 0x09: HL = add16(F, HL, BC); PC += 1; break;                      // ADD HL,BC
-    case 0x0A: A = ram_get(BC); PC += 1; break;                     // LD A,(BC)
-    case 0x0B: BC = (BC - 1) & 0xFFFF; PC += 1; break;                                     // DEC BC
-    case 0x0C: set_lo(BC, inc8(F, lo(BC))); PC += 1; break;               // INC C
-    case 0x0D: set_lo(BC, dec8(F, lo(BC))); PC += 1; break;               // DEC C
-    case 0x0E: set_lo(BC, ram_get(PC + 1)); PC += 2; break;                 // LD C,n
+    case 0x09: HL = add16(F, HL, BC); PC += 1; break;                               // ADD HL,BC
+    case 0x0A: A = ram_get(BC); PC += 1; break;                                     // LD A,(BC)
+    case 0x0B: BC = (BC - 1) & 0xFFFF; PC += 1; break;                              // DEC BC
+    case 0x0C: set_lo(BC, inc8(F, lo(BC))); PC += 1; break;                         // INC C
+    case 0x0D: set_lo(BC, dec8(F, lo(BC))); PC += 1; break;                         // DEC C
+    case 0x0E: set_lo(BC, ram_get(PC + 1)); PC += 2; break;                         // LD C,n
     case 0x0F: { unsigned a = A, c = a & 1; rota(A, F, (a >> 1) | (c << 7), c); PC += 1; break; }  // RRCA
-    case 0x10: set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); break;  // DJNZ e
-    case 0x11: DE = uint16_t(word_at(PC + 1)); PC += 3; break;              // LD DE,nn
-    case 0x12: store(DE, A); PC += 1; break;                           // LD (DE),A
-    case 0x13: DE = (DE + 1) & 0xFFFF; PC += 1; break;                                     // INC DE
-    case 0x14: set_hi(DE, inc8(F, hi(DE))); PC += 1; break;               // INC D
-    case 0x15: set_hi(DE, dec8(F, hi(DE))); PC += 1; break;               // DEC D
-    case 0x16: set_hi(DE, ram_get(PC + 1)); PC += 2; break;                 // LD D,n
+    case 0x10: set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); break;          // DJNZ e
+    case 0x11: DE = word_at(PC + 1); PC += 3; break;                                // LD DE,nn
+    case 0x12: store(DE, A); PC += 1; break;                                        // LD (DE),A
+    case 0x13: DE = (DE + 1) & 0xFFFF; PC += 1; break;                              // INC DE
+    case 0x14: set_hi(DE, inc8(F, hi(DE))); PC += 1; break;                         // INC D
+    case 0x15: set_hi(DE, dec8(F, hi(DE))); PC += 1; break;                         // DEC D
+    case 0x16: set_hi(DE, ram_get(PC + 1)); PC += 2; break;                         // LD D,n
     case 0x17: { unsigned a = A; rota(A, F, ((a << 1) | (F & FC)) & 0xFF, a >> 7); PC += 1; break; }  // RLA
-    case 0x18: JR_IF(true); break;                                          // JR e
-    case 0x19: HL = add16(F, HL, DE); PC += 1; break;                      // ADD HL,DE
-    case 0x1A: A = ram_get(DE); PC += 1; break;                     // LD A,(DE)
-    case 0x1B: DE = (DE - 1) & 0xFFFF; PC += 1; break;                                     // DEC DE
-    case 0x1C: set_lo(DE, inc8(F, lo(DE))); PC += 1; break;               // INC E
-    case 0x1D: set_lo(DE, dec8(F, lo(DE))); PC += 1; break;               // DEC E
-    case 0x1E: set_lo(DE, ram_get(PC + 1)); PC += 2; break;                 // LD E,n
+    case 0x18: JR_IF(true); break;                                                  // JR e
+    case 0x19: HL = add16(F, HL, DE); PC += 1; break;                               // ADD HL,DE
+    case 0x1A: A = ram_get(DE); PC += 1; break;                                     // LD A,(DE)
+    case 0x1B: DE = (DE - 1) & 0xFFFF; PC += 1; break;                              // DEC DE
+    case 0x1C: set_lo(DE, inc8(F, lo(DE))); PC += 1; break;                         // INC E
+    case 0x1D: set_lo(DE, dec8(F, lo(DE))); PC += 1; break;                         // DEC E
+    case 0x1E: set_lo(DE, ram_get(PC + 1)); PC += 2; break;                         // LD E,n
     case 0x1F: { unsigned a = A; rota(A, F, (a >> 1) | ((F & FC) << 7), a & 1); PC += 1; break; }  // RRA
-    case 0x20: JR_IF(!(F & FZ)); break;                                    // JR NZ,e
-    case 0x21: HL = uint16_t(word_at(PC + 1)); PC += 3; break;              // LD HL,nn
-    case 0x22: store_word(word_at(PC + 1), HL); PC += 3; break;             // LD (nn),HL
-    case 0x23: HL = (HL + 1) & 0xFFFF; PC += 1; break;                                     // INC HL
-    case 0x24: set_hi(HL, inc8(F, hi(HL))); PC += 1; break;               // INC H
-    case 0x25: set_hi(HL, dec8(F, hi(HL))); PC += 1; break;               // DEC H
-    case 0x26: set_hi(HL, ram_get(PC + 1)); PC += 2; break;                 // LD H,n
-    case 0x27: daa(A, F); PC += 1; break;                                     // DAA
-    case 0x28: JR_IF(F & FZ); break;                                       // JR Z,e
-    case 0x29: HL = add16(F, HL, HL); PC += 1; break;                      // ADD HL,HL
-    case 0x2A: HL = uint16_t(word_at(word_at(PC + 1))); PC += 3; break;     // LD HL,(nn)
-    case 0x2B: HL = (HL - 1) & 0xFFFF; PC += 1; break;                                     // DEC HL
-    case 0x2C: set_lo(HL, inc8(F, lo(HL))); PC += 1; break;               // INC L
-    case 0x2D: set_lo(HL, dec8(F, lo(HL))); PC += 1; break;               // DEC L
-    case 0x2E: set_lo(HL, ram_get(PC + 1)); PC += 2; break;                 // LD L,n
+    case 0x20: JR_IF(!(F & FZ)); break;                                             // JR NZ,e
+    case 0x21: HL = word_at(PC + 1); PC += 3; break;                                // LD HL,nn
+    case 0x22: store_word(word_at(PC + 1), HL); PC += 3; break;                     // LD (nn),HL
+    case 0x23: HL = (HL + 1) & 0xFFFF; PC += 1; break;                              // INC HL
+    case 0x24: set_hi(HL, inc8(F, hi(HL))); PC += 1; break;                         // INC H
+    case 0x25: set_hi(HL, dec8(F, hi(HL))); PC += 1; break;                         // DEC H
+    case 0x26: set_hi(HL, ram_get(PC + 1)); PC += 2; break;                         // LD H,n
+    case 0x27: daa(A, F); PC += 1; break;                                           // DAA
+    case 0x28: JR_IF(F & FZ); break;                                                // JR Z,e
+    case 0x29: HL = add16(F, HL, HL); PC += 1; break;                               // ADD HL,HL
+    case 0x2A: HL = word_at(word_at(PC + 1)); PC += 3; break;                       // LD HL,(nn)
+    case 0x2B: HL = (HL - 1) & 0xFFFF; PC += 1; break;                              // DEC HL
+    case 0x2C: set_lo(HL, inc8(F, lo(HL))); PC += 1; break;                         // INC L
+    case 0x2D: set_lo(HL, dec8(F, lo(HL))); PC += 1; break;                         // DEC L
+    case 0x2E: set_lo(HL, ram_get(PC + 1)); PC += 2; break;                         // LD L,n
     case 0x2F: {                                                            // CPL
       A ^= 0xFF;
       F = (F & (FS | FZ | FP | FC)) | (A & (F5 | F3)) | FH | FN;
       PC += 1; break;
     }
-    case 0x30: JR_IF(!(F & FC)); break;                                    // JR NC,e
-    case 0x31: SP = uint16_t(word_at(PC + 1)); PC += 3; break;              // LD SP,nn
-    case 0x32: store(word_at(PC + 1), A); PC += 3; break;              // LD (nn),A
-    case 0x33: SP = (SP + 1) & 0xFFFF; PC += 1; break;                                     // INC SP
-    case 0x34: store(HL, inc8(F, ram_get(HL))); PC += 1; break;            // INC (HL)
-    case 0x35: store(HL, dec8(F, ram_get(HL))); PC += 1; break;            // DEC (HL)
-    case 0x36: store(HL, ram_get(PC + 1)); PC += 2; break;                  // LD (HL),n
-    case 0x37: F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; break;  // SCF
-    case 0x38: JR_IF(F & FC); break;                                       // JR C,e
-    case 0x39: HL = add16(F, HL, SP); PC += 1; break;                      // ADD HL,SP
-    case 0x3A: A = ram_get(word_at(PC + 1)); PC += 3; break;        // LD A,(nn)
-    case 0x3B: SP = (SP - 1) & 0xFFFF; PC += 1; break;                                     // DEC SP
-    case 0x3C: A = inc8(F, A); PC += 1; break;               // INC A
-    case 0x3D: A = dec8(F, A); PC += 1; break;               // DEC A
-    case 0x3E: A = ram_get(PC + 1); PC += 2; break;                 // LD A,n
+    case 0x30: JR_IF(!(F & FC)); break;                                             // JR NC,e
+    case 0x31: SP = word_at(PC + 1); PC += 3; break;                                // LD SP,nn
+    case 0x32: store(word_at(PC + 1), A); PC += 3; break;                           // LD (nn),A
+    case 0x33: SP = (SP + 1) & 0xFFFF; PC += 1; break;                              // INC SP
+    case 0x34: store(HL, inc8(F, ram_get(HL))); PC += 1; break;                     // INC (HL)
+    case 0x35: store(HL, dec8(F, ram_get(HL))); PC += 1; break;                     // DEC (HL)
+    case 0x36: store(HL, ram_get(PC + 1)); PC += 2; break;                          // LD (HL),n
+    case 0x37: F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; break;     // SCF
+    case 0x38: JR_IF(F & FC); break;                                                // JR C,e
+    case 0x39: HL = add16(F, HL, SP); PC += 1; break;                               // ADD HL,SP
+    case 0x3A: A = ram_get(word_at(PC + 1)); PC += 3; break;                        // LD A,(nn)
+    case 0x3B: SP = (SP - 1) & 0xFFFF; PC += 1; break;                              // DEC SP
+    case 0x3C: A = inc8(F, A); PC += 1; break;                                      // INC A
+    case 0x3D: A = dec8(F, A); PC += 1; break;                                      // DEC A
+    case 0x3E: A = ram_get(PC + 1); PC += 2; break;                                 // LD A,n
     case 0x3F: {                                                            // CCF
       unsigned c = F & FC;
       F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | (c << 4) | (c ^ FC);
       PC += 1; break;
     }
-    case 0x41: set_hi(BC, lo(BC)); PC += 1; break; // LD B,C
-    case 0x42: set_hi(BC, hi(DE)); PC += 1; break; // LD B,D
-    case 0x43: set_hi(BC, lo(DE)); PC += 1; break; // LD B,E
-    case 0x44: set_hi(BC, hi(HL)); PC += 1; break; // LD B,H
-    case 0x45: set_hi(BC, lo(HL)); PC += 1; break; // LD B,L
-    case 0x46: set_hi(BC, ram_get(HL)); PC += 1; break; // LD B,(HL)
-    case 0x47: set_hi(BC, A); PC += 1; break; // LD B,A
-    case 0x48: set_lo(BC, hi(BC)); PC += 1; break; // LD C,B
-    case 0x4A: set_lo(BC, hi(DE)); PC += 1; break; // LD C,D
-    case 0x4B: set_lo(BC, lo(DE)); PC += 1; break; // LD C,E
-    case 0x4C: set_lo(BC, hi(HL)); PC += 1; break; // LD C,H
-    case 0x4D: set_lo(BC, lo(HL)); PC += 1; break; // LD C,L
-    case 0x4E: set_lo(BC, ram_get(HL)); PC += 1; break; // LD C,(HL)
-    case 0x4F: set_lo(BC, A); PC += 1; break; // LD C,A
-    case 0x50: set_hi(DE, hi(BC)); PC += 1; break; // LD D,B
-    case 0x51: set_hi(DE, lo(BC)); PC += 1; break; // LD D,C
-    case 0x53: set_hi(DE, lo(DE)); PC += 1; break; // LD D,E
-    case 0x54: set_hi(DE, hi(HL)); PC += 1; break; // LD D,H
-    case 0x55: set_hi(DE, lo(HL)); PC += 1; break; // LD D,L
-    case 0x56: set_hi(DE, ram_get(HL)); PC += 1; break; // LD D,(HL)
-    case 0x57: set_hi(DE, A); PC += 1; break; // LD D,A
-    case 0x58: set_lo(DE, hi(BC)); PC += 1; break; // LD E,B
-    case 0x59: set_lo(DE, lo(BC)); PC += 1; break; // LD E,C
-    case 0x5A: set_lo(DE, hi(DE)); PC += 1; break; // LD E,D
-    case 0x5C: set_lo(DE, hi(HL)); PC += 1; break; // LD E,H
-    case 0x5D: set_lo(DE, lo(HL)); PC += 1; break; // LD E,L
-    case 0x5E: set_lo(DE, ram_get(HL)); PC += 1; break; // LD E,(HL)
-    case 0x5F: set_lo(DE, A); PC += 1; break; // LD E,A
-    case 0x60: set_hi(HL, hi(BC)); PC += 1; break; // LD H,B
-    case 0x61: set_hi(HL, lo(BC)); PC += 1; break; // LD H,C
-    case 0x62: set_hi(HL, hi(DE)); PC += 1; break; // LD H,D
-    case 0x63: set_hi(HL, lo(DE)); PC += 1; break; // LD H,E
-    case 0x65: set_hi(HL, lo(HL)); PC += 1; break; // LD H,L
-    case 0x66: set_hi(HL, ram_get(HL)); PC += 1; break; // LD H,(HL)
-    case 0x67: set_hi(HL, A); PC += 1; break; // LD H,A
-    case 0x68: set_lo(HL, hi(BC)); PC += 1; break; // LD L,B
-    case 0x69: set_lo(HL, lo(BC)); PC += 1; break; // LD L,C
-    case 0x6A: set_lo(HL, hi(DE)); PC += 1; break; // LD L,D
-    case 0x6B: set_lo(HL, lo(DE)); PC += 1; break; // LD L,E
-    case 0x6C: set_lo(HL, hi(HL)); PC += 1; break; // LD L,H
-    case 0x6E: set_lo(HL, ram_get(HL)); PC += 1; break; // LD L,(HL)
-    case 0x6F: set_lo(HL, A); PC += 1; break; // LD L,A
-    case 0x70: store(HL, hi(BC)); PC += 1; break; // LD (HL),B
-    case 0x71: store(HL, lo(BC)); PC += 1; break; // LD (HL),C
-    case 0x72: store(HL, hi(DE)); PC += 1; break; // LD (HL),D
-    case 0x73: store(HL, lo(DE)); PC += 1; break; // LD (HL),E
-    case 0x74: store(HL, hi(HL)); PC += 1; break; // LD (HL),H
-    case 0x75: store(HL, lo(HL)); PC += 1; break; // LD (HL),L
-    case 0x77: store(HL, A); PC += 1; break; // LD (HL),A
-    case 0x78: A = hi(BC); PC += 1; break; // LD A,B
-    case 0x79: A = lo(BC); PC += 1; break; // LD A,C
-    case 0x7A: A = hi(DE); PC += 1; break; // LD A,D
-    case 0x7B: A = lo(DE); PC += 1; break; // LD A,E
-    case 0x7C: A = hi(HL); PC += 1; break; // LD A,H
-    case 0x7D: A = lo(HL); PC += 1; break; // LD A,L
-    case 0x7E: A = ram_get(HL); PC += 1; break; // LD A,(HL)
-    case 0x80: add8(A, F, hi(BC), 0); PC += 1; break; // ADD A,B
-    case 0x81: add8(A, F, lo(BC), 0); PC += 1; break; // ADD A,C
-    case 0x82: add8(A, F, hi(DE), 0); PC += 1; break; // ADD A,D
-    case 0x83: add8(A, F, lo(DE), 0); PC += 1; break; // ADD A,E
-    case 0x84: add8(A, F, hi(HL), 0); PC += 1; break; // ADD A,H
-    case 0x85: add8(A, F, lo(HL), 0); PC += 1; break; // ADD A,L
-    case 0x86: add8(A, F, ram_get(HL), 0); PC += 1; break; // ADD A,(HL)
-    case 0x87: add8(A, F, A, 0); PC += 1; break; // ADD A,A
-    case 0x88: add8(A, F, hi(BC), F & FC); PC += 1; break; // ADC A,B
-    case 0x89: add8(A, F, lo(BC), F & FC); PC += 1; break; // ADC A,C
-    case 0x8A: add8(A, F, hi(DE), F & FC); PC += 1; break; // ADC A,D
-    case 0x8B: add8(A, F, lo(DE), F & FC); PC += 1; break; // ADC A,E
-    case 0x8C: add8(A, F, hi(HL), F & FC); PC += 1; break; // ADC A,H
-    case 0x8D: add8(A, F, lo(HL), F & FC); PC += 1; break; // ADC A,L
-    case 0x8E: add8(A, F, ram_get(HL), F & FC); PC += 1; break; // ADC A,(HL)
-    case 0x8F: add8(A, F, A, F & FC); PC += 1; break; // ADC A,A
-    case 0x90: sub8(A, F, hi(BC), 0); PC += 1; break; // SUB B
-    case 0x91: sub8(A, F, lo(BC), 0); PC += 1; break; // SUB C
-    case 0x92: sub8(A, F, hi(DE), 0); PC += 1; break; // SUB D
-    case 0x93: sub8(A, F, lo(DE), 0); PC += 1; break; // SUB E
-    case 0x94: sub8(A, F, hi(HL), 0); PC += 1; break; // SUB H
-    case 0x95: sub8(A, F, lo(HL), 0); PC += 1; break; // SUB L
-    case 0x96: sub8(A, F, ram_get(HL), 0); PC += 1; break; // SUB (HL)
-    case 0x97: sub8(A, F, A, 0); PC += 1; break; // SUB A
-    case 0x98: sub8(A, F, hi(BC), F & FC); PC += 1; break; // SBC A,B
-    case 0x99: sub8(A, F, lo(BC), F & FC); PC += 1; break; // SBC A,C
-    case 0x9A: sub8(A, F, hi(DE), F & FC); PC += 1; break; // SBC A,D
-    case 0x9B: sub8(A, F, lo(DE), F & FC); PC += 1; break; // SBC A,E
-    case 0x9C: sub8(A, F, hi(HL), F & FC); PC += 1; break; // SBC A,H
-    case 0x9D: sub8(A, F, lo(HL), F & FC); PC += 1; break; // SBC A,L
-    case 0x9E: sub8(A, F, ram_get(HL), F & FC); PC += 1; break; // SBC A,(HL)
-    case 0x9F: sub8(A, F, A, F & FC); PC += 1; break; // SBC A,A
-    case 0xA0: and8(A, F, hi(BC)); PC += 1; break; // AND B
-    case 0xA1: and8(A, F, lo(BC)); PC += 1; break; // AND C
-    case 0xA2: and8(A, F, hi(DE)); PC += 1; break; // AND D
-    case 0xA3: and8(A, F, lo(DE)); PC += 1; break; // AND E
-    case 0xA4: and8(A, F, hi(HL)); PC += 1; break; // AND H
-    case 0xA5: and8(A, F, lo(HL)); PC += 1; break; // AND L
-    case 0xA6: and8(A, F, ram_get(HL)); PC += 1; break; // AND (HL)
-    case 0xA7: and8(A, F, A); PC += 1; break; // AND A
-    case 0xA8: xor8(A, F, hi(BC)); PC += 1; break; // XOR B
-    case 0xA9: xor8(A, F, lo(BC)); PC += 1; break; // XOR C
-    case 0xAA: xor8(A, F, hi(DE)); PC += 1; break; // XOR D
-    case 0xAB: xor8(A, F, lo(DE)); PC += 1; break; // XOR E
-    case 0xAC: xor8(A, F, hi(HL)); PC += 1; break; // XOR H
-    case 0xAD: xor8(A, F, lo(HL)); PC += 1; break; // XOR L
-    case 0xAE: xor8(A, F, ram_get(HL)); PC += 1; break; // XOR (HL)
-    case 0xAF: xor8(A, F, A); PC += 1; break; // XOR A
-    case 0xB0: or8(A, F, hi(BC)); PC += 1; break; // OR B
-    case 0xB1: or8(A, F, lo(BC)); PC += 1; break; // OR C
-    case 0xB2: or8(A, F, hi(DE)); PC += 1; break; // OR D
-    case 0xB3: or8(A, F, lo(DE)); PC += 1; break; // OR E
-    case 0xB4: or8(A, F, hi(HL)); PC += 1; break; // OR H
-    case 0xB5: or8(A, F, lo(HL)); PC += 1; break; // OR L
-    case 0xB6: or8(A, F, ram_get(HL)); PC += 1; break; // OR (HL)
-    case 0xB7: or8(A, F, A); PC += 1; break; // OR A
-    case 0xB8: cp8(A, F, hi(BC)); PC += 1; break; // CP B
-    case 0xB9: cp8(A, F, lo(BC)); PC += 1; break; // CP C
-    case 0xBA: cp8(A, F, hi(DE)); PC += 1; break; // CP D
-    case 0xBB: cp8(A, F, lo(DE)); PC += 1; break; // CP E
-    case 0xBC: cp8(A, F, hi(HL)); PC += 1; break; // CP H
-    case 0xBD: cp8(A, F, lo(HL)); PC += 1; break; // CP L
-    case 0xBE: cp8(A, F, ram_get(HL)); PC += 1; break; // CP (HL)
-    case 0xBF: cp8(A, F, A); PC += 1; break; // CP A
+    case 0x41: set_hi(BC, lo(BC)); PC += 1; break;                                  // LD B,C
+    case 0x42: set_hi(BC, hi(DE)); PC += 1; break;                                  // LD B,D
+    case 0x43: set_hi(BC, lo(DE)); PC += 1; break;                                  // LD B,E
+    case 0x44: set_hi(BC, hi(HL)); PC += 1; break;                                  // LD B,H
+    case 0x45: set_hi(BC, lo(HL)); PC += 1; break;                                  // LD B,L
+    case 0x46: set_hi(BC, ram_get(HL)); PC += 1; break;                             // LD B,(HL)
+    case 0x47: set_hi(BC, A); PC += 1; break;                                       // LD B,A
+    case 0x48: set_lo(BC, hi(BC)); PC += 1; break;                                  // LD C,B
+    case 0x4A: set_lo(BC, hi(DE)); PC += 1; break;                                  // LD C,D
+    case 0x4B: set_lo(BC, lo(DE)); PC += 1; break;                                  // LD C,E
+    case 0x4C: set_lo(BC, hi(HL)); PC += 1; break;                                  // LD C,H
+    case 0x4D: set_lo(BC, lo(HL)); PC += 1; break;                                  // LD C,L
+    case 0x4E: set_lo(BC, ram_get(HL)); PC += 1; break;                             // LD C,(HL)
+    case 0x4F: set_lo(BC, A); PC += 1; break;                                       // LD C,A
+    case 0x50: set_hi(DE, hi(BC)); PC += 1; break;                                  // LD D,B
+    case 0x51: set_hi(DE, lo(BC)); PC += 1; break;                                  // LD D,C
+    case 0x53: set_hi(DE, lo(DE)); PC += 1; break;                                  // LD D,E
+    case 0x54: set_hi(DE, hi(HL)); PC += 1; break;                                  // LD D,H
+    case 0x55: set_hi(DE, lo(HL)); PC += 1; break;                                  // LD D,L
+    case 0x56: set_hi(DE, ram_get(HL)); PC += 1; break;                             // LD D,(HL)
+    case 0x57: set_hi(DE, A); PC += 1; break;                                       // LD D,A
+    case 0x58: set_lo(DE, hi(BC)); PC += 1; break;                                  // LD E,B
+    case 0x59: set_lo(DE, lo(BC)); PC += 1; break;                                  // LD E,C
+    case 0x5A: set_lo(DE, hi(DE)); PC += 1; break;                                  // LD E,D
+    case 0x5C: set_lo(DE, hi(HL)); PC += 1; break;                                  // LD E,H
+    case 0x5D: set_lo(DE, lo(HL)); PC += 1; break;                                  // LD E,L
+    case 0x5E: set_lo(DE, ram_get(HL)); PC += 1; break;                             // LD E,(HL)
+    case 0x5F: set_lo(DE, A); PC += 1; break;                                       // LD E,A
+    case 0x60: set_hi(HL, hi(BC)); PC += 1; break;                                  // LD H,B
+    case 0x61: set_hi(HL, lo(BC)); PC += 1; break;                                  // LD H,C
+    case 0x62: set_hi(HL, hi(DE)); PC += 1; break;                                  // LD H,D
+    case 0x63: set_hi(HL, lo(DE)); PC += 1; break;                                  // LD H,E
+    case 0x65: set_hi(HL, lo(HL)); PC += 1; break;                                  // LD H,L
+    case 0x66: set_hi(HL, ram_get(HL)); PC += 1; break;                             // LD H,(HL)
+    case 0x67: set_hi(HL, A); PC += 1; break;                                       // LD H,A
+    case 0x68: set_lo(HL, hi(BC)); PC += 1; break;                                  // LD L,B
+    case 0x69: set_lo(HL, lo(BC)); PC += 1; break;                                  // LD L,C
+    case 0x6A: set_lo(HL, hi(DE)); PC += 1; break;                                  // LD L,D
+    case 0x6B: set_lo(HL, lo(DE)); PC += 1; break;                                  // LD L,E
+    case 0x6C: set_lo(HL, hi(HL)); PC += 1; break;                                  // LD L,H
+    case 0x6E: set_lo(HL, ram_get(HL)); PC += 1; break;                             // LD L,(HL)
+    case 0x6F: set_lo(HL, A); PC += 1; break;                                       // LD L,A
+    case 0x70: store(HL, hi(BC)); PC += 1; break;                                   // LD (HL),B
+    case 0x71: store(HL, lo(BC)); PC += 1; break;                                   // LD (HL),C
+    case 0x72: store(HL, hi(DE)); PC += 1; break;                                   // LD (HL),D
+    case 0x73: store(HL, lo(DE)); PC += 1; break;                                   // LD (HL),E
+    case 0x74: store(HL, hi(HL)); PC += 1; break;                                   // LD (HL),H
+    case 0x75: store(HL, lo(HL)); PC += 1; break;                                   // LD (HL),L
+    case 0x77: store(HL, A); PC += 1; break;                                        // LD (HL),A
+    case 0x78: A = hi(BC); PC += 1; break;                                          // LD A,B
+    case 0x79: A = lo(BC); PC += 1; break;                                          // LD A,C
+    case 0x7A: A = hi(DE); PC += 1; break;                                          // LD A,D
+    case 0x7B: A = lo(DE); PC += 1; break;                                          // LD A,E
+    case 0x7C: A = hi(HL); PC += 1; break;                                          // LD A,H
+    case 0x7D: A = lo(HL); PC += 1; break;                                          // LD A,L
+    case 0x7E: A = ram_get(HL); PC += 1; break;                                     // LD A,(HL)
+    case 0x80: add8(A, F, hi(BC), 0); PC += 1; break;                               // ADD A,B
+    case 0x81: add8(A, F, lo(BC), 0); PC += 1; break;                               // ADD A,C
+    case 0x82: add8(A, F, hi(DE), 0); PC += 1; break;                               // ADD A,D
+    case 0x83: add8(A, F, lo(DE), 0); PC += 1; break;                               // ADD A,E
+    case 0x84: add8(A, F, hi(HL), 0); PC += 1; break;                               // ADD A,H
+    case 0x85: add8(A, F, lo(HL), 0); PC += 1; break;                               // ADD A,L
+    case 0x86: add8(A, F, ram_get(HL), 0); PC += 1; break;                          // ADD A,(HL)
+    case 0x87: add8(A, F, A, 0); PC += 1; break;                                    // ADD A,A
+    case 0x88: add8(A, F, hi(BC), F & FC); PC += 1; break;                          // ADC A,B
+    case 0x89: add8(A, F, lo(BC), F & FC); PC += 1; break;                          // ADC A,C
+    case 0x8A: add8(A, F, hi(DE), F & FC); PC += 1; break;                          // ADC A,D
+    case 0x8B: add8(A, F, lo(DE), F & FC); PC += 1; break;                          // ADC A,E
+    case 0x8C: add8(A, F, hi(HL), F & FC); PC += 1; break;                          // ADC A,H
+    case 0x8D: add8(A, F, lo(HL), F & FC); PC += 1; break;                          // ADC A,L
+    case 0x8E: add8(A, F, ram_get(HL), F & FC); PC += 1; break;                     // ADC A,(HL)
+    case 0x8F: add8(A, F, A, F & FC); PC += 1; break;                               // ADC A,A
+    case 0x90: sub8(A, F, hi(BC), 0); PC += 1; break;                               // SUB B
+    case 0x91: sub8(A, F, lo(BC), 0); PC += 1; break;                               // SUB C
+    case 0x92: sub8(A, F, hi(DE), 0); PC += 1; break;                               // SUB D
+    case 0x93: sub8(A, F, lo(DE), 0); PC += 1; break;                               // SUB E
+    case 0x94: sub8(A, F, hi(HL), 0); PC += 1; break;                               // SUB H
+    case 0x95: sub8(A, F, lo(HL), 0); PC += 1; break;                               // SUB L
+    case 0x96: sub8(A, F, ram_get(HL), 0); PC += 1; break;                          // SUB (HL)
+    case 0x97: sub8(A, F, A, 0); PC += 1; break;                                    // SUB A
+    case 0x98: sub8(A, F, hi(BC), F & FC); PC += 1; break;                          // SBC A,B
+    case 0x99: sub8(A, F, lo(BC), F & FC); PC += 1; break;                          // SBC A,C
+    case 0x9A: sub8(A, F, hi(DE), F & FC); PC += 1; break;                          // SBC A,D
+    case 0x9B: sub8(A, F, lo(DE), F & FC); PC += 1; break;                          // SBC A,E
+    case 0x9C: sub8(A, F, hi(HL), F & FC); PC += 1; break;                          // SBC A,H
+    case 0x9D: sub8(A, F, lo(HL), F & FC); PC += 1; break;                          // SBC A,L
+    case 0x9E: sub8(A, F, ram_get(HL), F & FC); PC += 1; break;                     // SBC A,(HL)
+    case 0x9F: sub8(A, F, A, F & FC); PC += 1; break;                               // SBC A,A
+    case 0xA0: and8(A, F, hi(BC)); PC += 1; break;                                  // AND B
+    case 0xA1: and8(A, F, lo(BC)); PC += 1; break;                                  // AND C
+    case 0xA2: and8(A, F, hi(DE)); PC += 1; break;                                  // AND D
+    case 0xA3: and8(A, F, lo(DE)); PC += 1; break;                                  // AND E
+    case 0xA4: and8(A, F, hi(HL)); PC += 1; break;                                  // AND H
+    case 0xA5: and8(A, F, lo(HL)); PC += 1; break;                                  // AND L
+    case 0xA6: and8(A, F, ram_get(HL)); PC += 1; break;                             // AND (HL)
+    case 0xA7: and8(A, F, A); PC += 1; break;                                       // AND A
+    case 0xA8: xor8(A, F, hi(BC)); PC += 1; break;                                  // XOR B
+    case 0xA9: xor8(A, F, lo(BC)); PC += 1; break;                                  // XOR C
+    case 0xAA: xor8(A, F, hi(DE)); PC += 1; break;                                  // XOR D
+    case 0xAB: xor8(A, F, lo(DE)); PC += 1; break;                                  // XOR E
+    case 0xAC: xor8(A, F, hi(HL)); PC += 1; break;                                  // XOR H
+    case 0xAD: xor8(A, F, lo(HL)); PC += 1; break;                                  // XOR L
+    case 0xAE: xor8(A, F, ram_get(HL)); PC += 1; break;                             // XOR (HL)
+    case 0xAF: xor8(A, F, A); PC += 1; break;                                       // XOR A
+    case 0xB0: or8(A, F, hi(BC)); PC += 1; break;                                   // OR B
+    case 0xB1: or8(A, F, lo(BC)); PC += 1; break;                                   // OR C
+    case 0xB2: or8(A, F, hi(DE)); PC += 1; break;                                   // OR D
+    case 0xB3: or8(A, F, lo(DE)); PC += 1; break;                                   // OR E
+    case 0xB4: or8(A, F, hi(HL)); PC += 1; break;                                   // OR H
+    case 0xB5: or8(A, F, lo(HL)); PC += 1; break;                                   // OR L
+    case 0xB6: or8(A, F, ram_get(HL)); PC += 1; break;                              // OR (HL)
+    case 0xB7: or8(A, F, A); PC += 1; break;                                        // OR A
+    case 0xB8: cp8(A, F, hi(BC)); PC += 1; break;                                   // CP B
+    case 0xB9: cp8(A, F, lo(BC)); PC += 1; break;                                   // CP C
+    case 0xBA: cp8(A, F, hi(DE)); PC += 1; break;                                   // CP D
+    case 0xBB: cp8(A, F, lo(DE)); PC += 1; break;                                   // CP E
+    case 0xBC: cp8(A, F, hi(HL)); PC += 1; break;                                   // CP H
+    case 0xBD: cp8(A, F, lo(HL)); PC += 1; break;                                   // CP L
+    case 0xBE: cp8(A, F, ram_get(HL)); PC += 1; break;                              // CP (HL)
+    case 0xBF: cp8(A, F, A); PC += 1; break;                                        // CP A
     case 0x76:                                                              // HALT
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       return pc;
-    case 0xC0: RET_IF(!(F & FZ)); break;                                   // RET NZ
-    case 0xC1: BC = pop(SP); PC += 1; break;                                // POP BC
-    case 0xC2: JP_IF(!(F & FZ)); break;                                    // JP NZ,nn
-    case 0xC3: JP_IF(true); break;                                          // JP nn
-    case 0xC4: CALL_IF(!(F & FZ)); break;                                  // CALL NZ,nn
-    case 0xC5: push(SP, BC); PC += 1; break;                                // PUSH BC
-    case 0xC6: add8(A, F, ram_get(PC + 1), 0); PC += 2; break;                // ADD A,n
-    case 0xC7: RST(0x00); break;                                            // RST 00
-    case 0xC8: RET_IF(F & FZ); break;                                      // RET Z
-    case 0xC9: RET_IF(true); break;                                         // RET
-    case 0xCA: JP_IF(F & FZ); break;                                       // JP Z,nn
+    case 0xC0: RET_IF(!(F & FZ)); break;                                            // RET NZ
+    case 0xC1: BC = pop(SP); PC += 1; break;                                        // POP BC
+    case 0xC2: JP_IF(!(F & FZ)); break;                                             // JP NZ,nn
+    case 0xC3: JP_IF(true); break;                                                  // JP nn
+    case 0xC4: CALL_IF(!(F & FZ)); break;                                           // CALL NZ,nn
+    case 0xC5: push(SP, BC); PC += 1; break;                                        // PUSH BC
+    case 0xC6: add8(A, F, ram_get(PC + 1), 0); PC += 2; break;                      // ADD A,n
+    case 0xC7: RST(0x00); break;                                                    // RST 00
+    case 0xC8: RET_IF(F & FZ); break;                                               // RET Z
+    case 0xC9: RET_IF(true); break;                                                 // RET
+    case 0xCA: JP_IF(F & FZ); break;                                                // JP Z,nn
     case 0xCB:                                                              // CB prefix
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       cb_prefix(HL);
       RELOAD();
       break;
-    case 0xCC: CALL_IF(F & FZ); break;                                     // CALL Z,nn
-    case 0xCD: CALL_IF(true); break;                                        // CALL nn
-    case 0xCE: add8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;          // ADC A,n
-    case 0xCF: RST(0x08); break;                                            // RST 08
-    case 0xD0: RET_IF(!(F & FC)); break;                                   // RET NC
-    case 0xD1: DE = pop(SP); PC += 1; break;                                // POP DE
-    case 0xD2: JP_IF(!(F & FC)); break;                                    // JP NC,nn
-    case 0xD3: out(ram_get(PC + 1), uint8_t(A)); PC += 2; break;       // OUT (n),A
-    case 0xD4: CALL_IF(!(F & FC)); break;                                  // CALL NC,nn
-    case 0xD5: push(SP, DE); PC += 1; break;                                // PUSH DE
-    case 0xD6: sub8(A, F, ram_get(PC + 1), 0); PC += 2; break;                // SUB n
-    case 0xD7: RST(0x10); break;                                            // RST 10
-    case 0xD8: RET_IF(F & FC); break;                                      // RET C
+    case 0xCC: CALL_IF(F & FZ); break;                                              // CALL Z,nn
+    case 0xCD: CALL_IF(true); break;                                                // CALL nn
+    case 0xCE: add8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;                 // ADC A,n
+    case 0xCF: RST(0x08); break;                                                    // RST 08
+    case 0xD0: RET_IF(!(F & FC)); break;                                            // RET NC
+    case 0xD1: DE = pop(SP); PC += 1; break;                                        // POP DE
+    case 0xD2: JP_IF(!(F & FC)); break;                                             // JP NC,nn
+    case 0xD3: out(ram_get(PC + 1), uint8_t(A)); PC += 2; break;                    // OUT (n),A
+    case 0xD4: CALL_IF(!(F & FC)); break;                                           // CALL NC,nn
+    case 0xD5: push(SP, DE); PC += 1; break;                                        // PUSH DE
+    case 0xD6: sub8(A, F, ram_get(PC + 1), 0); PC += 2; break;                      // SUB n
+    case 0xD7: RST(0x10); break;                                                    // RST 10
+    case 0xD8: RET_IF(F & FC); break;                                               // RET C
     case 0xD9:                                                              // EXX
       regs[regs_sel] = {uint16_t(BC), uint16_t(DE), uint16_t(HL)};
       regs_sel ^= 1;
       BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
       PC += 1; break;
-    case 0xDA: JP_IF(F & FC); break;                                       // JP C,nn
-    case 0xDB: A = in(ram_get(PC + 1)) & 0xFF; PC += 2; break;      // IN A,(n)
-    case 0xDC: CALL_IF(F & FC); break;                                     // CALL C,nn
+    case 0xDA: JP_IF(F & FC); break;                                                // JP C,nn
+    case 0xDB: A = in(ram_get(PC + 1)) & 0xFF; PC += 2; break;                      // IN A,(n)
+    case 0xDC: CALL_IF(F & FC); break;                                              // CALL C,nn
     case 0xDD:                                                              // DD prefix: IX
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       ix = dfd_prefix(ix);
       RELOAD();
       break;
-    case 0xDE: sub8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;          // SBC A,n
-    case 0xDF: RST(0x18); break;                                            // RST 18
-    case 0xE0: RET_IF(!(F & FP)); break;                                   // RET PO
-    case 0xE1: HL = pop(SP); PC += 1; break;                                // POP HL
-    case 0xE2: JP_IF(!(F & FP)); break;                                    // JP PO,nn
-    case 0xE3: HL = ex_sp(SP, HL); PC += 1; break;                          // EX (SP),HL
-    case 0xE4: CALL_IF(!(F & FP)); break;                                  // CALL PO,nn
-    case 0xE5: push(SP, HL); PC += 1; break;                                // PUSH HL
-    case 0xE6: and8(A, F, ram_get(PC + 1)); PC += 2; break;                   // AND n
-    case 0xE7: RST(0x20); break;                                            // RST 20
-    case 0xE8: RET_IF(F & FP); break;                                      // RET PE
-    case 0xE9: PC = HL; break;                                              // JP (HL)
-    case 0xEA: JP_IF(F & FP); break;                                       // JP PE,nn
-    case 0xEB: std::swap(DE, HL); PC += 1; break;                           // EX DE,HL
-    case 0xEC: CALL_IF(F & FP); break;                                     // CALL PE,nn
+    case 0xDE: sub8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;                 // SBC A,n
+    case 0xDF: RST(0x18); break;                                                    // RST 18
+    case 0xE0: RET_IF(!(F & FP)); break;                                            // RET PO
+    case 0xE1: HL = pop(SP); PC += 1; break;                                        // POP HL
+    case 0xE2: JP_IF(!(F & FP)); break;                                             // JP PO,nn
+    case 0xE3: HL = ex_sp(SP, HL); PC += 1; break;                                  // EX (SP),HL
+    case 0xE4: CALL_IF(!(F & FP)); break;                                           // CALL PO,nn
+    case 0xE5: push(SP, HL); PC += 1; break;                                        // PUSH HL
+    case 0xE6: and8(A, F, ram_get(PC + 1)); PC += 2; break;                         // AND n
+    case 0xE7: RST(0x20); break;                                                    // RST 20
+    case 0xE8: RET_IF(F & FP); break;                                               // RET PE
+    case 0xE9: PC = HL; break;                                                      // JP (HL)
+    case 0xEA: JP_IF(F & FP); break;                                                // JP PE,nn
+    case 0xEB: std::swap(DE, HL); PC += 1; break;                                   // EX DE,HL
+    case 0xEC: CALL_IF(F & FP); break;                                              // CALL PE,nn
     case 0xED: {                                                            // ED group
       unsigned s = ram_get(PC + 1);
       switch (s) {
@@ -647,37 +648,37 @@ int simz80(uint16_t start, int count, int (*callback)()) {
       case 0x58: { unsigned v = in(lo(BC)) & 0xFF; set_lo(DE, v); F = parity_flags(v, F); PC += 2; break; }  // IN E,(C)
       case 0x60: { unsigned v = in(lo(BC)) & 0xFF; set_hi(HL, v); F = parity_flags(v, F); PC += 2; break; }  // IN H,(C)
       case 0x68: { unsigned v = in(lo(BC)) & 0xFF; set_lo(HL, v); F = parity_flags(v, F); PC += 2; break; }  // IN L,(C)
-      case 0x70: { unsigned v = in(lo(BC)) & 0xFF; F = parity_flags(v, F); PC += 2; break; }                  // IN (C)
-      case 0x78: { unsigned v = in(lo(BC)) & 0xFF; A = v; F = parity_flags(v, F); PC += 2; break; }                      // IN A,(C)
-      case 0x41: out(lo(BC), uint8_t(hi(BC))); PC += 2; break;              // OUT (C),B
-      case 0x49: out(lo(BC), uint8_t(lo(BC))); PC += 2; break;              // OUT (C),C
-      case 0x51: out(lo(BC), uint8_t(hi(DE))); PC += 2; break;              // OUT (C),D
-      case 0x59: out(lo(BC), uint8_t(lo(DE))); PC += 2; break;              // OUT (C),E
-      case 0x61: out(lo(BC), uint8_t(hi(HL))); PC += 2; break;              // OUT (C),H
-      case 0x69: out(lo(BC), uint8_t(lo(HL))); PC += 2; break;              // OUT (C),L
-      case 0x71: out(lo(BC), 0); PC += 2; break;                            // OUT (C),0
-      case 0x79: out(lo(BC), uint8_t(A)); PC += 2; break;              // OUT (C),A
-      case 0x42: HL = sbc16(F, HL, BC); PC += 2; break;                    // SBC HL,BC
-      case 0x52: HL = sbc16(F, HL, DE); PC += 2; break;                    // SBC HL,DE
-      case 0x62: HL = sbc16(F, HL, HL); PC += 2; break;                    // SBC HL,HL
-      case 0x72: HL = sbc16(F, HL, SP); PC += 2; break;                    // SBC HL,SP
-      case 0x4A: HL = adc16(F, HL, BC); PC += 2; break;                    // ADC HL,BC
-      case 0x5A: HL = adc16(F, HL, DE); PC += 2; break;                    // ADC HL,DE
-      case 0x6A: HL = adc16(F, HL, HL); PC += 2; break;                    // ADC HL,HL
-      case 0x7A: HL = adc16(F, HL, SP); PC += 2; break;                    // ADC HL,SP
-      case 0x43: store_word(word_at(PC + 2), BC); PC += 4; break;           // LD (nn),BC
-      case 0x53: store_word(word_at(PC + 2), DE); PC += 4; break;           // LD (nn),DE
-      case 0x63: store_word(word_at(PC + 2), HL); PC += 4; break;           // LD (nn),HL
-      case 0x73: store_word(word_at(PC + 2), SP); PC += 4; break;           // LD (nn),SP
-      case 0x4B: BC = uint16_t(word_at(word_at(PC + 2))); PC += 4; break;   // LD BC,(nn)
-      case 0x5B: DE = uint16_t(word_at(word_at(PC + 2))); PC += 4; break;   // LD DE,(nn)
-      case 0x6B: HL = uint16_t(word_at(word_at(PC + 2))); PC += 4; break;   // LD HL,(nn)
-      case 0x7B: SP = uint16_t(word_at(word_at(PC + 2))); PC += 4; break;   // LD SP,(nn)
-      case 0x44: { unsigned a = A; A = 0; sub8(A, F, a, 0); PC += 2; break; }  // NEG
-      case 0x45: case 0x4D: IFF |= IFF >> 1; PC = pop(SP); break;           // RETN, RETI
-      case 0x46: case 0x56: case 0x5E: PC += 2; break;                      // IM 0/1/2: no interrupts here
-      case 0x47: ir = uint16_t((A << 8) | lo(ir)); PC += 2; break;     // LD I,A
-      case 0x4F: ir = uint16_t((ir & 0xFF00) | A); PC += 2; break;     // LD R,A
+      case 0x70: { unsigned v = in(lo(BC)) & 0xFF; F = parity_flags(v, F); PC += 2; break; }  // IN (C)
+      case 0x78: { unsigned v = in(lo(BC)) & 0xFF; A = v; F = parity_flags(v, F); PC += 2; break; }  // IN A,(C)
+      case 0x41: out(lo(BC), uint8_t(hi(BC))); PC += 2; break;                      // OUT (C),B
+      case 0x49: out(lo(BC), uint8_t(lo(BC))); PC += 2; break;                      // OUT (C),C
+      case 0x51: out(lo(BC), uint8_t(hi(DE))); PC += 2; break;                      // OUT (C),D
+      case 0x59: out(lo(BC), uint8_t(lo(DE))); PC += 2; break;                      // OUT (C),E
+      case 0x61: out(lo(BC), uint8_t(hi(HL))); PC += 2; break;                      // OUT (C),H
+      case 0x69: out(lo(BC), uint8_t(lo(HL))); PC += 2; break;                      // OUT (C),L
+      case 0x71: out(lo(BC), 0); PC += 2; break;                                    // OUT (C),0
+      case 0x79: out(lo(BC), uint8_t(A)); PC += 2; break;                           // OUT (C),A
+      case 0x42: HL = sbc16(F, HL, BC); PC += 2; break;                             // SBC HL,BC
+      case 0x52: HL = sbc16(F, HL, DE); PC += 2; break;                             // SBC HL,DE
+      case 0x62: HL = sbc16(F, HL, HL); PC += 2; break;                             // SBC HL,HL
+      case 0x72: HL = sbc16(F, HL, SP); PC += 2; break;                             // SBC HL,SP
+      case 0x4A: HL = adc16(F, HL, BC); PC += 2; break;                             // ADC HL,BC
+      case 0x5A: HL = adc16(F, HL, DE); PC += 2; break;                             // ADC HL,DE
+      case 0x6A: HL = adc16(F, HL, HL); PC += 2; break;                             // ADC HL,HL
+      case 0x7A: HL = adc16(F, HL, SP); PC += 2; break;                             // ADC HL,SP
+      case 0x43: store_word(word_at(PC + 2), BC); PC += 4; break;                   // LD (nn),BC
+      case 0x53: store_word(word_at(PC + 2), DE); PC += 4; break;                   // LD (nn),DE
+      case 0x63: store_word(word_at(PC + 2), HL); PC += 4; break;                   // LD (nn),HL
+      case 0x73: store_word(word_at(PC + 2), SP); PC += 4; break;                   // LD (nn),SP
+      case 0x4B: BC = word_at(word_at(PC + 2)); PC += 4; break;                     // LD BC,(nn)
+      case 0x5B: DE = word_at(word_at(PC + 2)); PC += 4; break;                     // LD DE,(nn)
+      case 0x6B: HL = word_at(word_at(PC + 2)); PC += 4; break;                     // LD HL,(nn)
+      case 0x7B: SP = word_at(word_at(PC + 2)); PC += 4; break;                     // LD SP,(nn)
+      case 0x44: { unsigned a = A; A = 0; sub8(A, F, a, 0); PC += 2; break; }       // NEG
+      case 0x45: case 0x4D: IFF |= IFF >> 1; PC = pop(SP); break;                   // RETN, RETI
+      case 0x46: case 0x56: case 0x5E: PC += 2; break;                              // IM 0/1/2: no interrupts here
+      case 0x47: ir = uint16_t((A << 8) | lo(ir)); PC += 2; break;                  // LD I,A
+      case 0x4F: ir = uint16_t((ir & 0xFF00) | A); PC += 2; break;                  // LD R,A
       case 0x57: case 0x5F: {                                               // LD A,I; LD A,R
         // Bits 5 and 3 are kept, not copied from the value as on a real Z80.
         unsigned v = s == 0x57 ? hi(ir) : lo(ir);
@@ -749,29 +750,29 @@ int simz80(uint16_t start, int count, int (*callback)()) {
       }
       break;
     }
-    case 0xEE: xor8(A, F, ram_get(PC + 1)); PC += 2; break;                   // XOR n
-    case 0xEF: RST(0x28); break;                                            // RST 28
-    case 0xF0: RET_IF(!(F & FS)); break;                                   // RET P
+    case 0xEE: xor8(A, F, ram_get(PC + 1)); PC += 2; break;                         // XOR n
+    case 0xEF: RST(0x28); break;                                                    // RST 28
+    case 0xF0: RET_IF(!(F & FS)); break;                                            // RET P
     case 0xF1: { unsigned w = pop(SP); A = w >> 8, F = w & 0xFF; PC += 1; break; }  // POP AF
-    case 0xF2: JP_IF(!(F & FS)); break;                                    // JP P,nn
-    case 0xF3: IFF = 0; PC += 1; break;                                     // DI
-    case 0xF4: CALL_IF(!(F & FS)); break;                                  // CALL P,nn
-    case 0xF5: push(SP, (A << 8) | F); PC += 1; break;                                // PUSH AF
-    case 0xF6: or8(A, F, ram_get(PC + 1)); PC += 2; break;                    // OR n
-    case 0xF7: RST(0x30); break;                                            // RST 30
-    case 0xF8: RET_IF(F & FS); break;                                      // RET M
-    case 0xF9: SP = HL; PC += 1; break;                                     // LD SP,HL
-    case 0xFA: JP_IF(F & FS); break;                                       // JP M,nn
-    case 0xFB: IFF = 3; PC += 1; break;                                     // EI
-    case 0xFC: CALL_IF(F & FS); break;                                     // CALL M,nn
+    case 0xF2: JP_IF(!(F & FS)); break;                                             // JP P,nn
+    case 0xF3: IFF = 0; PC += 1; break;                                             // DI
+    case 0xF4: CALL_IF(!(F & FS)); break;                                           // CALL P,nn
+    case 0xF5: push(SP, (A << 8) | F); PC += 1; break;                              // PUSH AF
+    case 0xF6: or8(A, F, ram_get(PC + 1)); PC += 2; break;                          // OR n
+    case 0xF7: RST(0x30); break;                                                    // RST 30
+    case 0xF8: RET_IF(F & FS); break;                                               // RET M
+    case 0xF9: SP = HL; PC += 1; break;                                             // LD SP,HL
+    case 0xFA: JP_IF(F & FS); break;                                                // JP M,nn
+    case 0xFB: IFF = 3; PC += 1; break;                                             // EI
+    case 0xFC: CALL_IF(F & FS); break;                                              // CALL M,nn
     case 0xFD:                                                              // FD prefix: IY
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       iy = dfd_prefix(iy);
       RELOAD();
       break;
-    case 0xFE: cp8(A, F, ram_get(PC + 1)); PC += 2; break;                    // CP n
-    case 0xFF: RST(0x38); break;                                            // RST 38
+    case 0xFE: cp8(A, F, ram_get(PC + 1)); PC += 2; break;                          // CP n
+    case 0xFF: RST(0x38); break;                                                    // RST 38
     }
   }
 }
