@@ -1530,8 +1530,24 @@ mu_s:	dec a
 	ret
 
 ; HL / DE unsigned (both at most 0x8000): HL = quotient, DE = remainder.
-; A dividend below 256 takes only eight rounds.
-divu:	ld a,h
+; A divisor below 256 keeps the remainder in A; a dividend below 256 takes
+; only eight rounds.
+divu:	inc d
+	dec d
+	jr nz,dv_w
+	xor a
+	ld b,16
+d8_l:	add hl,hl
+	rla
+	jr c,d8_s
+	cp e
+	jr c,d8_n
+d8_s:	sub e
+	inc l
+d8_n:	djnz d8_l
+	ld e,a
+	ret
+dv_w:	ld a,h
 	ld c,l
 	ld hl,0
 	ld b,16
@@ -1567,7 +1583,7 @@ negchk:	ld a,h			; -(-32768) does not fit
 	jr nz,neghl
 	ld a,l
 	or a
-	jr nz,neghl
+	jp nz,neghl
 	jp err_ov
 un_1:	cp '+'
 	jr nz,un_2
