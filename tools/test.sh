@@ -1,10 +1,35 @@
 #!/bin/sh
-# Set up, build and run every test.
+# Set up, build and run every test:
+#   1. a Release build: unit tests, end-to-end runs, window tests, both exercisers
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer: everything but the full exercisers
+#   3. ThreadSanitizer: the threaded end-to-end runs
+#   4. libFuzzer (clang): the image loader and the core, one bounded run each
+# Build folders: build, build-asan, build-tsan, build-fuzz beside the sources.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh" test
 jobs=$(nproc)
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build" -j"$jobs"
+stage() {
+  dir=$1; shift
+  echo "== $dir"
+  cmake -S "$top" -B "$top/$dir" "$@" >/dev/null
+  cmake --build "$top/$dir" -j"$jobs"
+}
+
+stage build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$top/build" --output-on-failure -j"$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+stage build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=address,undefined
+ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs" -LE 'exerciser|fuzz'
+
+stage build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread
+ctest --test-dir "$top/build-tsan" --output-on-failure -j"$jobs" -L tsan
+
+echo "== build-fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=address,undefined >/dev/null
+cmake --build "$top/build-fuzz" -j"$jobs" --target fuzzers
+ctest --test-dir "$top/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
