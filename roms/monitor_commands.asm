@@ -101,7 +101,7 @@ m3:	call errm
 
 ; T xxxx yyyy: lines of an address and eight bytes, from xxxx until the
 ; line holding yyyy; T xxxx shows one line. A key stops it.
-cmd_t:	ld bc,0x0201
+cmd_t:	ld bc,0x0102
 	call chkarg
 	dec a
 	jr nz,t1

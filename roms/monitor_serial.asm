@@ -208,7 +208,7 @@ w2:	rst 0x28
 	jr ledrst
 
 ; X: read from and copy output to the serial port as well; X 0 ends it.
-cmd_x:	ld bc,0x0100
+cmd_x:	ld bc,0x0001
 	call chkarg
 	or a
 	jr z,x1

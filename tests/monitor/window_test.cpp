@@ -1,6 +1,7 @@
 // Typing at the monitor in a real window: the emulator runs on its own X
 // server (Xvfb), xdotool presses the keys, and the End key's "screendump"
 // shows what the monitor made of them.
+#include "machine_probe.h"
 #include "process.h"
 
 #include <fcntl.h>
@@ -110,6 +111,7 @@ static std::string keystrokes(const std::vector<std::string> &keys) {
 TEST(monitor_window, typed_tabulate_shows_on_the_screen) {
   if (!on_path("Xvfb") || !on_path("xdotool"))
     GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/setup.sh test installs them)";
+  SKIP_UNLESS_MACHINE_RUNS();
   xserver x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
 
