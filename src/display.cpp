@@ -1,2 +1,67 @@
-// Placeholder: being written.
+// The display: the Nascom 2 screen, 16 rows of 48 characters, in a
+// 384 x 240 window, green on black, drawn from video memory with the font.
+//
+//   video memory line L, column C at 0x0800 + 64*L + C (C 10-57 visible)
+//
+//   window row  0  <- line 15   0x0BCA-0x0BF9   (the top line is the last in memory)
+//   window row  1  <- line 0    0x080A-0x0839
+//   ...
+//   window row 15  <- line 14   0x0B8A-0x0BB9
+//
+// Cells are 8 x 15 pixels and touch; row 15 of each 16-row glyph is never
+// drawn. mysetup runs once at start-up; the event loop calls the redraw
+// check on the main thread, which redraws everything when the processor's
+// screen-change counter has moved.
 #include "ostrel.h"
+#include "font.h"
+#include "msgbox.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+SDL_Surface *screen;
+font_desc nascom_font;
+static SDL_Surface *font_strip;  // the 1-bit strip, kept for the life of the process
+
+int mysetup() {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    message(MB_ICONERROR, "Unable to init SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  atexit(SDL_Quit);
+  screen = SDL_SetVideoMode(384, 240, 8, SDL_SWSURFACE);
+  if (!screen) {
+    message(MB_ICONERROR, "Unable to set video: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_WM_SetCaption("Nascom II", "Nascom II");
+  // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
+  // 1-bit surface the palette black, pure green.
+  font_strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
+  nascom_font = {font_strip, 8, 15, 16};
+  if (!font_strip) {
+    message_box("Couldn't load the font", MB_ICONINFORMATION);
+    return 1;
+  }
+  // Converted once, so every cell blit copies display-format pixels.
+  nascom_font.surface = SDL_DisplayFormat(font_strip);
+  return 0;
+}
+
+void RenderItem(const font_desc *font, int index, int x, int y) {
+  SDL_Rect src = {0, (Sint16)(index * font->stride), (Uint16)font->w, (Uint16)font->h};
+  SDL_Rect dst = {(Sint16)x, (Sint16)y, 0, 0};
+  SDL_UpperBlit(font->surface, &src, screen, &dst);
+}
+
+void redraw_if_changed(int32_t &last_drawn) {
+  int32_t g = framebuffer_generation.load(std::memory_order_relaxed);
+  if (g == last_drawn) return;
+  for (int row = 1; row < 16; row++)
+    for (int col = 0; col < 48; col++)
+      RenderItem(&nascom_font, ram_get(0x080A + 64 * (row - 1) + col), 8 * col, 15 * row);
+  for (int col = 0; col < 48; col++) RenderItem(&nascom_font, ram_get(0x0BCA + col), 8 * col, 0);
+  SDL_UpdateRect(screen, 0, 0, screen->w, screen->h);
+  last_drawn = g;
+}

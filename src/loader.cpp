@@ -1,2 +1,51 @@
-// Placeholder: being written.
+// The image loader: Nascom ".nal" text images into ram before the processor runs.
+//
+// A record is a load address and eight data bytes in hex, read the way
+// scanf's "%x" reads them, so a record may run over a line break; whatever
+// follows the ninth number up to the newline (a checksum, usually) is skipped.
+// The loader writes every address, the ROM areas included, and does not move
+// the screen-change counter. Start-up calls it once per image.
 #include "ostrel.h"
+#include "msgbox.h"
+
+#include <cstdlib>
+
+// After an image of exactly 2 KiB the monitor's place is dumped to "blob".
+// Nothing reads it back, so a failure only has to be visible, not fatal.
+static void write_blob() {
+  uint8_t bytes[2048];
+  for (unsigned a = 0; a < sizeof bytes; a++) bytes[a] = ram_get(a);
+  FILE *f = fopen("blob", "w");
+  bool ok = f && fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+  if (f && fclose(f) != 0) ok = false;
+  if (!ok) fprintf(stderr, "Error writing blob\n");
+}
+
+void load_nascom(const char *path) {
+  FILE *f = fopen(path, "r");
+  if (!f) {
+    message(MB_ICONINFORMATION, "Error opening %s", path);
+    exit(1);
+  }
+  if (verbose) message(MB_ICONINFORMATION, "Loading %s", path);
+
+  int count = 0;
+  while (!feof(f)) {
+    unsigned a, d[8];
+    // A record broken off by a non-hex character stores nothing, and the
+    // numbers already read for it are lost.
+    if (fscanf(f, "%x %x %x %x %x %x %x %x %x", &a, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5],
+               &d[6], &d[7]) == 9) {
+      for (unsigned i = 0; i < 8; i++) ram_set(a + i, (uint8_t)d[i]);
+      count += 8;
+    }
+    int c;
+    while ((c = fgetc(f)) != EOF && c != '\n') {
+    }
+    if (c == EOF) break;
+  }
+  fclose(f);
+
+  if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %d bytes\n", count);
+  if (count == 2048) write_blob();
+}

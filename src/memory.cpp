@@ -1,2 +1,29 @@
-// Placeholder: being written.
+// The Nascom 2 memory: one flat 64 KiB address space and its write rules.
+//
+//   0000-07FF  monitor ROM    processor stores dropped
+//   0800-0BFF  video memory   16 lines of 64 bytes, columns 10-57 visible
+//   0C00-DFFF  RAM
+//   E000       stored (the bound of the writable range is E000 itself)
+//   E001-FFFF  BASIC ROM      processor stores dropped
+//
+// The core stores straight into ram for 0C01-DFFF and for the stack, and
+// calls slow_write for everything else. The loader fills ram before the
+// processor starts; the display and the screen dump read it from the main
+// thread while the processor writes, which is why every byte is a relaxed
+// atomic (plain moves on the hosts we build for).
 #include "ostrel.h"
+
+std::atomic<uint8_t> ram[65536];
+std::atomic<int32_t> framebuffer_generation;
+
+void slow_write(unsigned addr, uint8_t value) {
+  // A printable byte into a visible cell is what makes the screen worth
+  // redrawing; the old content is not compared. Counted before the store, so
+  // a reader that sees the new count redraws at least once more.
+  if ((addr >> 10) == 2 && (addr & 63) - 10 <= 57 - 10 && value >= 0x20) {
+    // The processor thread is the only writer: load and store, no locked add.
+    framebuffer_generation.store(framebuffer_generation.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
+  }
+  if (addr >= 0x0800 && addr <= 0xE000) ram_set(addr, value);
+}

@@ -44,11 +44,22 @@ void handle_key(int type, int sym);                  // one SDL key-down/key-up 
 void screen_dump();                                  // write video memory to "screendump"
 
 // ---- display (display.cpp) ----
+struct SDL_Surface;
+struct font_desc {                                   // a font as the drawing routines take it
+  SDL_Surface *surface;                              // glyph strip in the display's format
+  int w, h;                                          // cell size drawn: 8 x 15
+  int stride;                                        // strip rows from one glyph to the next: 16
+};
+extern SDL_Surface *screen;                          // the 384 x 240, 8-bit window surface
+extern font_desc nascom_font;                        // the font strip, set up by mysetup
 int mysetup();                                       // SDL video, window and font; 0 on success
-void redraw_if_changed();                            // the event loop's redraw check
+void RenderItem(const font_desc *font, int index, int x, int y);  // one cell at (x, y), no update
+void redraw_if_changed(int32_t &last_drawn);         // redraw all cells if the counter moved
 
 // ---- event loop and processor thread (machine.cpp) ----
 extern std::atomic<int> reset;                       // backslash asks, sim_delay consumes
+extern std::atomic<int> quit_requested;              // SIGTERM/SIGINT seen; mainloop returns
+void install_signal_handlers();                      // SIGTERM/SIGINT end the program like closing the window
 void mainloop();                                     // events and redraws until the window closes
 int simulate(void *data);                            // the processor thread
 int sim_delay();                                     // core callback every 900 instructions
@@ -59,4 +70,6 @@ extern const char *monitor;                          // first image, "nassys3.na
 extern const char *progname;                         // argv[0], for the usage text
 extern char msg[4096];                               // formatted message text
 void message(int icon, const char *fmt, ...);        // format into msg and show it (icon as msgbox.h)
+struct SDL_Thread;
+extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
 int SDL_main(int argc, char **argv);                 // the program

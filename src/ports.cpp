@@ -1,2 +1,62 @@
-// Placeholder: being written.
+// The I/O ports: keyboard scanning and tape LED on port 0, the serial data
+// register on port 1 and its status on port 2. The core calls in and out for
+// every IN and OUT instruction, on the processor thread.
+//
+//   port 0 out  bit 0 falling: next keyboard row (stops at 9)
+//               bit 1 falling: back to row 0 (wins when both fall at once)
+//               bit 4: tape LED, which lets serial input flow
+//   port 0 in   the selected row of the key matrix, active low
+//   port 1      out: a byte to "serialout.txt"; in: the next byte of the -i file
+//   port 2 in   bit 7 a byte is waiting, bit 6 the transmitter is free
+//
+// Every other port does nothing; with -v its accesses are traced on stdout.
 #include "ostrel.h"
+
+uint8_t port0;
+uint8_t keyp;
+std::atomic<uint8_t> keym[10];
+int tape_led;
+FILE *serial_out;
+FILE *serial_in;
+int serial_input_available;
+
+// Serial input flows only while the tape LED is on and the file has not run out.
+static bool input_ready() { return tape_led && serial_input_available; }
+
+int in(int port) {
+  switch (port) {
+  case 0:
+    return (uint8_t)~keym[keyp].load(std::memory_order_relaxed);
+  case 1: {
+    if (!input_ready()) return 0x00;
+    int c = fgetc(serial_in);
+    // Only the read that finds no more data turns input off, and it reads 0xFF.
+    serial_input_available = !feof(serial_in);
+    return c == EOF ? 0xFF : c;
+  }
+  case 2:
+    return input_ready() ? 0xC0 : 0x40;
+  default:
+    if (verbose) printf("IN <- [%02x]\n", port);
+    return 0x00;
+  }
+}
+
+void out(int port, uint8_t value) {
+  switch (port) {
+  case 0: {
+    uint8_t fell = port0 & ~value;
+    port0 = value;
+    if ((fell & 0x01) && keyp <= 8) keyp++;
+    if (fell & 0x02) keyp = 0;
+    tape_led = (value >> 4) & 1;
+    break;
+  }
+  case 1:
+    fputc(value, serial_out);
+    break;
+  default:
+    if (verbose) printf("OUT [%02x] <- %02x\n", port, value);
+    break;
+  }
+}

@@ -1,3 +1,93 @@
-// Placeholder: being written.
+// Start-up: the command line, the images, the processor thread, then the
+// event loop. Also the process-wide settings the other pieces read, and
+// message(), the one way the program tells the user something.
+//
+//   serialout.txt -> window and font -> options -> banner -> images
+//   (monitor, basic.nal, the other words) -> processor thread -> mainloop
+//
+// Exit statuses: 0 window closed, Escape or SIGTERM/SIGINT; 1 display
+// failure, bad option or an unopenable file; 3 serialout.txt not creatable.
 #include "ostrel.h"
-int SDL_main(int, char **) { return 0; }
+#include "msgbox.h"
+
+#include <SDL.h>
+#include <SDL_thread.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <unistd.h>
+
+int verbose;
+const char *monitor = "nassys3.nal";
+const char *progname;
+char msg[4096];
+// Never waited for nor examined; held so that the handle stays reachable
+// memory until the process ends.
+SDL_Thread *processor_thread;
+
+void message(int icon, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  // vsnprintf cuts an overlong text (a long path, say) and always terminates it.
+  vsnprintf(msg, sizeof msg, fmt, ap);
+  va_end(ap);
+  message_box(msg, icon);
+}
+
+static const char usage[] =
+    "This is Ostrel.  Usage: %s {flags} {commands}\n"
+    "           -i <file>       take serial port input from file (if tape led is on)\n"
+    "           -m <file>       use <file> as monitor (default is nassys3.nal)\n"
+    "           -v              be verbose\n";
+
+static const char banner[] =
+    "Ostrel, a Nascom 2 emulator version 2.0\n"
+    "Its Z80 core, monitor, BASIC and character set are the Ostrel project's own work.\n"
+    "It comes with no warranty of any kind.\n";
+
+int SDL_main(int argc, char **argv) {
+  serial_out = fopen("serialout.txt", "w+");
+  if (!serial_out) exit(3);
+  if (mysetup()) return 1;
+  install_signal_handlers();
+
+  monitor = "nassys3.nal";
+  progname = argv[0];
+  for (int c; (c = getopt(argc, argv, "i:m:v")) != -1;) {
+    switch (c) {
+    case 'i': {
+      // A second -i leaves the first stream open and unread.
+      FILE *f = fopen(optarg, "r");
+      if (!f) {
+        // Running on without the input the user asked for would report failure as success.
+        message(MB_ICONINFORMATION, "Error opening %s", optarg);
+        exit(1);
+      }
+      serial_in = f;
+      serial_input_available = !feof(f);
+      break;
+    }
+    case 'm':
+      monitor = optarg;
+      break;
+    case 'v':
+      verbose = 1;
+      break;
+    case '?':
+    case ':':
+      message(MB_ICONERROR, usage, progname);
+      exit(1);
+    default:
+      break;
+    }
+  }
+  if (verbose) message(MB_ICONINFORMATION, "%s", banner);
+
+  load_nascom(monitor);
+  load_nascom("basic.nal");
+  for (; optind < argc; optind++) load_nascom(argv[optind]);
+
+  processor_thread = SDL_CreateThread(simulate, nullptr);
+  mainloop();
+  return 0;
+}

@@ -1,0 +1,230 @@
+// The machine a person sees and types on: the real program in a real X
+// window (Xvfb), keys pressed with xdotool, the window read back with xwd.
+//
+// The program runs keyscan.asm, which shows the ten key matrix rows as '*'
+// and '.' cells. For each set of held keys the test asks for a screen dump
+// (the End key), checks that the matrix rows in it are what those keys set,
+// and checks that the window shows, pixel for pixel, that video memory
+// drawn with the font: line 15 on top, cells touching, row 15 of a glyph
+// never drawn.
+#include "font.h"
+#include "process.h"
+#include "simz80.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+static bool have(const char *program) {
+  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+// Output of a shell command, and whether it succeeded.
+static bool run(const std::string &cmd, std::string *out = nullptr) {
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  std::string text;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  int status = pclose(p);
+  if (out) *out = text;
+  return status == 0;
+}
+
+static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A picture as the window shows it: lit (green) or dark (black) pixels.
+struct picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> lit;
+  std::string fault;  // a pixel of another colour, if any
+};
+
+static uint32_t be32(const std::string &s, size_t at) {
+  return (uint32_t)(uint8_t)s[at] << 24 | (uint32_t)(uint8_t)s[at + 1] << 16 | (uint32_t)(uint8_t)s[at + 2] << 8 |
+         (uint8_t)s[at + 3];
+}
+
+static unsigned channel(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = __builtin_ctz(mask);
+  return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+}
+
+// An xwd file (ZPixmap, true colour, 24 or 32 bits a pixel) as lit/dark pixels.
+static picture read_xwd(const std::string &f) {
+  picture p;
+  if (f.size() < 100) { p.fault = "short xwd file"; return p; }
+  uint32_t header_size = be32(f, 0), format = be32(f, 8), width = be32(f, 16), height = be32(f, 20);
+  uint32_t byte_order = be32(f, 28), bpp = be32(f, 44), bpl = be32(f, 48);
+  uint32_t rmask = be32(f, 56), gmask = be32(f, 60), bmask = be32(f, 64), ncolors = be32(f, 76);
+  if (format != 2 || (bpp != 32 && bpp != 24)) { p.fault = "unexpected xwd pixel format"; return p; }
+  size_t data = header_size + 12 * (size_t)ncolors;
+  if (f.size() < data + (size_t)bpl * height) { p.fault = "truncated xwd file"; return p; }
+  p.w = width, p.h = height;
+  p.lit.resize((size_t)width * height);
+  for (uint32_t y = 0; y < height; y++)
+    for (uint32_t x = 0; x < width; x++) {
+      const uint8_t *b = (const uint8_t *)f.data() + data + (size_t)y * bpl + x * (bpp / 8);
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < bpp / 8; i++) v |= (uint32_t)b[i] << (byte_order == 0 ? 8 * i : 8 * (bpp / 8 - 1 - i));
+      unsigned r = channel(v, rmask), g = channel(v, gmask), bl = channel(v, bmask);
+      bool green = r == 0 && g == 255 && bl == 0, black = r == 0 && g == 0 && bl == 0;
+      if (!green && !black && p.fault.empty())
+        p.fault = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is neither black nor green";
+      p.lit[(size_t)y * width + x] = green;
+    }
+  return p;
+}
+
+// Video memory (a 1024-byte screen dump) drawn as the window must show it.
+static picture render(const std::string &video) {
+  picture p;
+  p.w = 384, p.h = 240;
+  p.lit.resize(384 * 240);
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 384; x++) {
+      int row = y / 15, col = x / 8;
+      int line = row == 0 ? 15 : row - 1;
+      uint8_t glyph = (uint8_t)video[64 * line + 10 + col];
+      p.lit[y * 384 + x] = (nascom_font_raw[16 * glyph + y % 15] >> (7 - x % 8)) & 1;
+    }
+  return p;
+}
+
+class window : public ::testing::Test {
+protected:
+  pid_t xvfb = -1;
+  std::string dir, win;
+  std::thread program;
+  run_result result;
+
+  void SetUp() override {
+    if (partab[0] == 0) GTEST_SKIP() << "the Z80 core in this build is still the placeholder";
+    for (const char *p : {"Xvfb", "xdotool", "xwd"}) {
+      if (!have(p)) GTEST_SKIP() << p << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-apps)";
+    }
+    // Xvfb picks a free display itself and tells us its number. No
+    // auto-repeat, so a held key is one press and one release.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb = fork();
+    ASSERT_GE(xvfb, 0);
+    if (xvfb == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-r",
+             (char *)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd pfd = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&pfd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    dir = make_temp_dir();
+    write_file(dir + "/nassys3.nal", read_file(KEYSCAN_IMAGE));
+    write_file(dir + "/basic.nal", "");
+    program = std::thread([this] {
+      run_options o;
+      o.dir = dir;
+      o.headless = false;
+      o.timeout_ms = 60000;
+      result = run_program({ostrel_binary()}, o);
+    });
+    ASSERT_TRUE(run("timeout 20 xdotool search --sync --onlyvisible --name '^Nascom II$'", &win));
+    win = win.substr(0, win.find('\n'));
+    ASSERT_FALSE(win.empty());
+    // No window manager: put the pointer on the window and give it the focus.
+    run("xdotool mousemove --window " + win + " 100 100");
+    run("xdotool windowfocus --sync " + win);
+  }
+
+  void TearDown() override {
+    if (program.joinable()) {
+      run("xdotool key Escape");
+      program.join();
+    }
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (!dir.empty()) EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  }
+
+  // The End key's dump of video memory, once keyscan has drawn the title.
+  std::string screen_dump() {
+    for (int tries = 0; tries < 50; tries++) {
+      run("xdotool key End");
+      pause_ms(200);
+      std::string d = read_file(dir + "/screendump");
+      if (d.size() == 1024 && d.compare(15 * 64 + 10, 10, "Key matrix") == 0) return d;
+    }
+    return "";
+  }
+
+  // Hold `keys`, then check the matrix rows keyscan shows and the picture.
+  void check_held(const std::string &keys, const std::array<uint8_t, 10> &rows) {
+    SCOPED_TRACE("keys held: " + (keys.empty() ? std::string("none") : keys));
+    if (!keys.empty()) {
+      ASSERT_TRUE(run("xdotool keydown " + keys));
+    }
+    pause_ms(300);
+    std::string video = screen_dump();
+    ASSERT_EQ(video.size(), 1024u) << "no screen dump with keyscan's title";
+    for (int r = 0; r < 10; r++) {
+      std::string want;
+      for (int b = 7; b >= 0; b--) want += (rows[r] >> b) & 1 ? '*' : '.';
+      EXPECT_EQ(video.substr(64 * r + 10, 8), want) << "matrix row " << r;
+    }
+    pause_ms(300);  // the window catches up with the last redraw
+    std::string shot = dir + "/window.xwd";
+    ASSERT_TRUE(run("xwd -silent -id " + win + " -out " + shot));
+    picture seen = read_xwd(read_file(shot)), want = render(video);
+    EXPECT_EQ(seen.fault, "");
+    ASSERT_EQ(seen.w, 384);
+    ASSERT_EQ(seen.h, 240);
+    int wrong = 0;
+    for (int y = 0; y < 240; y++)
+      for (int x = 0; x < 384; x++)
+        if (seen.lit[y * 384 + x] != want.lit[y * 384 + x] && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " differs from the font rendering";
+        }
+    EXPECT_EQ(wrong, 0);
+    if (!keys.empty()) {
+      ASSERT_TRUE(run("xdotool keyup " + keys));
+    }
+  }
+};
+
+TEST_F(window, keys_reach_the_matrix_and_the_screen_shows_video_memory) {
+  ASSERT_NO_FATAL_FAILURE(check_held("", {}));
+  ASSERT_NO_FATAL_FAILURE(check_held("a", {0, 0, 0, 0, 0x10}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Shift_L 2", {0x10, 0, 0, 0, 0, 0, 0x08}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Return KP_Enter", {0, 0, 0, 0, 0, 0, 0, 0, 0x42}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Up Left Down Right", {0, 0x40, 0x40, 0x40, 0x40}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Control_L", {0x08}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Control_R", {0x20}));
+  ASSERT_NO_FATAL_FAILURE(check_held("Tab F1", {}));  // keys with no matrix position
+  ASSERT_NO_FATAL_FAILURE(check_held("a Shift_R 2 Return Control_L Control_R Up Tab",
+                                     {0x38, 0x40, 0, 0, 0x10, 0, 0x08, 0, 0x02}));
+  ASSERT_NO_FATAL_FAILURE(check_held("", {}));
+  // Escape ends the program, and with status 0.
+  ASSERT_TRUE(run("xdotool key Escape"));
+  program.join();
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 0);
+}
