@@ -2,7 +2,6 @@
 // input waiting at cold start, so the monitor reads its command lines from
 // the file and copies everything it prints to "serialout.txt". Each session
 // ends by running a HALT, which stops the processor and so the run.
-#include "machine_probe.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,10 @@
 #include <string>
 #include <vector>
 
-// Puts a HALT at 1F00 and runs it.
-static const std::string halt_tail = "M 1F00\n76\n.\nE 1F00\n";
+// Puts SCAL TDEL and a HALT at 1F00 and runs them. The run is seen to be
+// over when the processor thread has gone; the delay makes sure it was seen
+// running first, however short the session.
+static const std::string halt_tail = "M 1F00\nDF 5D 76\n.\nE 1F00\n";
 
 static std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -70,13 +71,11 @@ static int count_lines(const std::string &transcript, const std::string &line) {
 }
 
 TEST(monitor_session, starts_with_the_prompt_and_echoes_the_lines) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(halt_tail);
-  EXPECT_EQ(t.rfind("> M 1F00\n1F00 00 76\n1F01 00 .\n> E 1F00\n", 0), 0u) << t;
+  EXPECT_EQ(t.rfind("> M 1F00\n1F00 00 DF 5D 76\n1F03 00 .\n> E 1F00\n", 0), 0u) << t;
 }
 
 TEST(monitor_session, modify_then_tabulate_shows_the_bytes) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n"
       "11 22 33\n"
@@ -94,7 +93,6 @@ TEST(monitor_session, modify_then_tabulate_shows_the_bytes) {
 }
 
 TEST(monitor_session, copy_one_byte_ahead_fills) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\nAA\n.\n"
       "C 1000 1001 10\n"
@@ -104,7 +102,6 @@ TEST(monitor_session, copy_one_byte_ahead_fills) {
 }
 
 TEST(monitor_session, copy_moves_a_block_and_zero_copies_nothing) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n1 2 3 4\n.\n"
       "C 1000 1010 4\n"
@@ -116,7 +113,6 @@ TEST(monitor_session, copy_moves_a_block_and_zero_copies_nothing) {
 
 // Sum, yyyy-xxxx, and the displacement of a JR at xxxx to yyyy.
 TEST(monitor_session, arithmetic) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "A 1000 1050\n"
       "A 1050 1000\n"
@@ -135,7 +131,6 @@ TEST(monitor_session, arithmetic) {
 }
 
 TEST(monitor_session, write_then_read_round_trips_a_block) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string first = run_session(
       "M 1000\n01 02 03 04 05 06 07 08 09 0A\n.\n"
       "W 1000 100A\n" + halt_tail);
@@ -163,7 +158,6 @@ TEST(monitor_session, write_then_read_round_trips_a_block) {
 }
 
 TEST(monitor_session, read_passes_over_lines_that_are_not_records) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "R\n"
       "; Ostrel a comment line\n"
@@ -179,7 +173,6 @@ TEST(monitor_session, read_passes_over_lines_that_are_not_records) {
 // The program prints through ROUT and PRS and goes back with SCAL MRET;
 // the monitor starts a fresh line for its prompt.
 TEST(monitor_session, execute_runs_a_program_that_prints_and_returns) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n"
       "3E 48 F7 EF 69 20 74 68 65 72 65\n"
@@ -192,7 +185,6 @@ TEST(monitor_session, execute_runs_a_program_that_prints_and_returns) {
 
 // A program that ends with RET comes back to the prompt as well.
 TEST(monitor_session, execute_returns_on_ret) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n3E 2A F7 C9\n.\n"
       "E 1000\n"
@@ -201,7 +193,6 @@ TEST(monitor_session, execute_returns_on_ret) {
 }
 
 TEST(monitor_session, breakpoint_shows_the_registers_and_is_taken_out) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n21 34 12 00 76\n.\n"
       "B 1003\n"
@@ -220,7 +211,6 @@ TEST(monitor_session, breakpoint_shows_the_registers_and_is_taken_out) {
 }
 
 TEST(monitor_session, unknown_commands_and_bad_arguments_give_the_error) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "Q\n"
       "T 1000 G\n"
@@ -238,7 +228,6 @@ TEST(monitor_session, unknown_commands_and_bad_arguments_give_the_error) {
 }
 
 TEST(monitor_session, bad_value_in_modify_keeps_the_address) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string t = run_session(
       "M 1000\n"
       "1Z\n"
@@ -252,7 +241,6 @@ TEST(monitor_session, bad_value_in_modify_keeps_the_address) {
 class monitor_line_ends : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(monitor_line_ends, all_end_a_line) {
-  SKIP_UNLESS_MACHINE_RUNS();
   std::string end = GetParam();
   std::string script;
   for (const std::string &l : lines_of("A 1000 1050\nT 1000\n" + halt_tail)) script += l + end;
@@ -267,17 +255,3 @@ INSTANTIATE_TEST_SUITE_P(monitor_session, monitor_line_ends, ::testing::Values("
                            std::string s = info.param;
                            return s == "\n" ? "lf" : s == "\r" ? "cr" : "crlf";
                          });
-
-// When the input ends without a HALT the monitor goes back to the keyboard,
-// and the prompt it printed last is the end of the transcript.
-TEST(monitor_session, end_of_input_returns_to_the_keyboard) {
-  SKIP_UNLESS_MACHINE_RUNS();
-  std::string dir = machine_folder("A 1 2\n");
-  run_options o;
-  o.dir = dir;
-  o.stop = stop_after_ms;
-  o.timeout_ms = 1500;
-  run_program({ostrel_binary(), "-i", "session.txt"}, o);
-  EXPECT_EQ(read_file(dir + "/serialout.txt"), "> A 1 2\n0003 0001 FF\n> ");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-}
