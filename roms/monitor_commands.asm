@@ -50,9 +50,10 @@ cmd_c:	ld bc,0x0303
 	ldir
 	ret
 
-; E xxxx: run the program at xxxx. The loop's address is on the stack,
-; so the program may end with RET as well as with SCAL MRET.
-cmd_e:	ld bc,0x0101
+; E xxxx [more]: run the program at xxxx, which finds any further numbers
+; in ARG2 onward. The loop's address is on the stack, so the program may
+; end with RET as well as with SCAL MRET.
+cmd_e:	ld bc,0x010a
 	call chkarg
 	call brkset
 	jp (hl)

@@ -192,6 +192,23 @@ TEST(monitor_session, execute_returns_on_ret) {
   expect_lines(t, {"> E 1000", "*", "> A 1 2"});
 }
 
+// Routines by number and by relative call, with the registers they take:
+// ARGS, TX1, TBCD2, TBCD3, B2HEX, SPACE, RCAL, CRLF, SOUT (bytes as they
+// are, serial only), then a number that is no routine.
+TEST(monitor_session, programs_reach_the_routines) {
+  std::string t = run_session(
+      "M 1000\n"
+      "DF 60 DF 6C DF 67 21 34 12 DF 66\n"
+      "3E AB DF 68 DF 69 D7 0B DF 6A\n"
+      "21 30 10 06 03 DF 6D DF 70\n"
+      "3E 21 F7 C9\n"
+      ".\n"
+      "M 1030\n4F 4B 0A\n.\n"
+      "E 1000 ABCD\n"
+      "A 1 2\n" + halt_tail);
+  expect_lines(t, {"> E 1000 ABCD", "1000 ABCD 02 1234 AB !", "OK", "Error", "> A 1 2"});
+}
+
 TEST(monitor_session, breakpoint_shows_the_registers_and_is_taken_out) {
   std::string t = run_session(
       "M 1000\n21 34 12 00 76\n.\n"
