@@ -14,10 +14,15 @@
 static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Each key held long enough for the emulator's event loop and the monitor's
-// scan to see it, then released.
+// scan to see it, then released. "Shift_L+t" holds both; "x sleep 1.5"
+// holds x that long.
 static std::string keystrokes(const std::vector<std::string> &keys) {
   std::string s = "xdotool";
-  for (const auto &k : keys) s += " keydown " + k + " sleep 0.1 keyup " + k + " sleep 0.1";
+  for (const auto &k : keys) {
+    size_t space = k.find(' ');
+    std::string key = k.substr(0, space), hold = space == std::string::npos ? "sleep 0.1" : k.substr(space + 1);
+    s += " keydown " + key + " " + hold + " keyup " + key + " sleep 0.1";
+  }
   return s;
 }
 
@@ -117,4 +122,20 @@ TEST_F(monitor_window, keyboard_takes_over_when_the_script_ends) {
   std::string dump = type_at_the_monitor({"-i", "session.txt"}, {"t", "space", "0", "space", "7", "Return"});
   ASSERT_FALSE(dump.empty());
   expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF", "> T 0 7", first_record(), "> _"});
+}
+
+// Return takes the line the cursor is on, so an earlier command entered
+// again runs again; Shift, Backspace, and a held key repeating.
+TEST_F(monitor_window, editing_keys) {
+  std::string dump = type_at_the_monitor(
+      {}, {"a", "space", "1", "space", "2", "Return", "Up", "Up", "Return", "Shift_L+t", "Shift_L+comma",
+           "BackSpace", "Shift_L+2", "x sleep 1.5"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF"});
+  std::string line = line_of(dump, 2);
+  size_t repeats = line.find_first_not_of('X', 5) - 5;
+  EXPECT_EQ(line.substr(0, 5), "> t\"X") << rows_of(dump);
+  EXPECT_GE(repeats, 5u) << "a key held 1.5 s repeats\n" << rows_of(dump);
+  EXPECT_LE(repeats, 40u) << rows_of(dump);
+  EXPECT_EQ(line.substr(5 + repeats), padded("_").substr(0, 43 - repeats)) << rows_of(dump);
 }
