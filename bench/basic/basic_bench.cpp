@@ -3,13 +3,13 @@
 //   10 FOR I=1 TO n : 20 A=(A+I*3)/2 : 30 NEXT I
 //
 // run once with n = 1000 and once with n = 2000 on a bare machine (memory,
-// the serial port, no keyboard held) around the core. The difference of the
-// two instruction counts over 1000 is the cost of one iteration, start-up,
-// typing and RUN cancelling out.
+// the serial port, no keyboard held) around the core, typed through the
+// monitor's script mode after J. The difference of the two instruction
+// counts over 1000 is the cost of one iteration, start-up, typing and RUN
+// cancelling out. The monitor's keyboard scan, BASIC's break check, counts
+// in it.
 //
-//   basic_bench                  the test stand-in monitor (BASIC's own cost)
-//   basic_bench monitor.nal      a real monitor, which is sent J first; its
-//                                keyboard scan (the break check) then counts
+//   basic_bench [monitor.nal [basic.nal]]   (default: the images built)
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -74,13 +74,13 @@ bool load_nal(const char *path) {
   return true;
 }
 
-uint64_t run(const char *monitor, bool send_j, int n) {
+uint64_t run(const char *monitor, const char *basic, int n) {
   for (auto &b : ram) b.store(0, std::memory_order_relaxed);
-  if (!load_nal(monitor) || !load_nal(BASIC_NAL)) {
-    std::fprintf(stderr, "basic_bench: cannot read %s or %s (build the roms target first)\n", monitor, BASIC_NAL);
+  if (!load_nal(monitor) || !load_nal(basic)) {
+    std::fprintf(stderr, "basic_bench: cannot read %s or %s (build the roms target first)\n", monitor, basic);
     std::exit(1);
   }
-  serial = std::string(send_j ? "J\n" : "") + "10 FOR I=1 TO " + std::to_string(n) +
+  serial = "J\n10 FOR I=1 TO " + std::to_string(n) +
            "\n20 A=(A+I*3)/2\n30 NEXT I\n40 POKE &D000,118:X=USR(&D000)\nRUN\n";
   serial_pos = 0;
   port0_latch = 0;
@@ -95,10 +95,10 @@ uint64_t run(const char *monitor, bool send_j, int n) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *monitor = argc > 1 ? argv[1] : STANDIN_NAL;
-  bool send_j = argc > 1;
-  uint64_t small = run(monitor, send_j, 1000), large = run(monitor, send_j, 2000);
-  std::printf("monitor: %s\n", monitor);
+  const char *monitor = argc > 1 ? argv[1] : MONITOR_NAL;
+  const char *basic = argc > 2 ? argv[2] : BASIC_NAL;
+  uint64_t small = run(monitor, basic, 1000), large = run(monitor, basic, 2000);
+  std::printf("monitor: %s\nBASIC: %s\n", monitor, basic);
   std::printf("run with 1000 iterations: %llu instructions\n", (unsigned long long)small);
   std::printf("run with 2000 iterations: %llu instructions\n", (unsigned long long)large);
   std::printf("instructions per iteration: %.1f\n", (large - small) / 1000.0);

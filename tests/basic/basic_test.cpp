@@ -1,7 +1,8 @@
-// BASIC sessions as a person types them: a script fed to the serial port with
-// -i, the transcript read back from "serialout.txt", under the dummy video
-// driver. Each script ends by poking a HALT into free RAM and calling it, so
-// the run ends when the emulated processor stops.
+// BASIC sessions as a person types them: a script fed to the monitor's
+// script mode with -i (J first, then the lines typed at BASIC's prompt), the
+// transcript read back from "serialout.txt", under the dummy video driver.
+// Each script ends by poking a HALT into free RAM and calling it, so the run
+// ends when the emulated processor stops.
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,19 @@ void remove_dir(const std::string &dir) {
 }
 
 // Runs BASIC with `script` typed at its prompt; `tail` (default: the HALT
-// line) follows the script.
-session run_basic(const std::string &script, const std::string &tail = halt_line) {
+// line) follows the script. Without the HALT the run is stopped after
+// `wait_ms`.
+session run_basic(const std::string &script, const std::string &tail = halt_line, int wait_ms = 0) {
   std::string dir = make_temp_dir();
+  write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
   write_file(dir + "/basic.nal", read_file(BASIC_NAL));
-  write_file(dir + "/monitor.nal", read_file(STANDIN_NAL));
-  write_file(dir + "/script.txt", script + tail);
+  write_file(dir + "/script.txt", "J\n" + script + tail);
   run_options o;
   o.dir = dir;
-  o.stop = stop_on_halt;
-  o.timeout_ms = 30000;
+  o.stop = wait_ms ? stop_after_ms : stop_on_halt;
+  o.timeout_ms = wait_ms ? wait_ms : 30000;
   session s;
-  s.result = run_program({ostrel_binary(), "-m", "monitor.nal", "-i", "script.txt"}, o);
+  s.result = run_program({ostrel_binary(), "-i", "script.txt"}, o);
   s.transcript = read_file(dir + "/serialout.txt");
   remove_dir(dir);
   return s;
@@ -74,14 +76,24 @@ void expect_halted(const session &s) {
   EXPECT_FALSE(s.result.timed_out) << s.transcript;
 }
 
-TEST(Basic, ColdStartGreets) {
+TEST(Basic, JStartsItAndItGreets) {
   session s = run_basic("");
   expect_halted(s);
+  EXPECT_EQ(after(lines_of(s.transcript), "OSTREL BASIC", 2), (std::vector<std::string>{"51742 BYTES FREE", "OK"}))
+      << s.transcript;
+}
+
+// MONITOR goes to the monitor's prompt; its Z command comes back with the
+// program kept.
+TEST(Basic, MonitorAndBackWithZ) {
+  session s = run_basic("10 PRINT \"KEPT\"\nMONITOR\nZ\nLIST\n");
+  expect_halted(s);
   auto lines = lines_of(s.transcript);
-  ASSERT_GE(lines.size(), 3u) << s.transcript;
-  EXPECT_EQ(lines[0], "OSTREL BASIC");
-  EXPECT_EQ(lines[1], "51742 BYTES FREE");
-  EXPECT_EQ(lines[2], "OK");
+  auto mon = std::find(lines.begin(), lines.end(), "MONITOR");
+  ASSERT_NE(mon, lines.end()) << s.transcript;
+  ASSERT_LT(mon + 3, lines.end()) << s.transcript;
+  EXPECT_NE(mon[1].find('Z'), std::string::npos) << "the monitor's prompt with Z typed: " << mon[1];
+  EXPECT_EQ(std::vector<std::string>(mon + 2, mon + 5), (std::vector<std::string>{"OK", "LIST", "10 PRINT \"KEPT\""}));
 }
 
 TEST(Basic, ProgramEnteredOutOfOrderListedAndRun) {
@@ -277,6 +289,7 @@ TEST(Basic, CsaveThenCloadRoundTrip) {
       "10 REM SAVED \"AS TEXT\"",
       "20 FOR I=1 TO 3:PRINT I*I;:NEXT",
       "30 IF I>3 THEN PRINT \" DONE\"",
+      "40 REM GRAPHICS \x81\xff",  // bytes of 0x80 and up, 0xFF among them, pass
   };
   std::string typed;
   for (const auto &l : program) typed += l + "\n";
@@ -296,16 +309,17 @@ TEST(Basic, CsaveThenCloadRoundTrip) {
                              "LIST\nRUN\n");
   expect_halted(loaded);
   auto back = lines_of(loaded.transcript);
+  EXPECT_EQ(after(back, "CLOAD", 2), (std::vector<std::string>{"OK", "LIST"}));  // read silently, no error
   std::vector<std::string> listing = program;
   listing.push_back("OK");
   EXPECT_EQ(after(back, "LIST", listing.size()), listing);
   EXPECT_EQ(after(back, "RUN", 2), (std::vector<std::string>{" 1 4 9 DONE", "OK"}));
 }
 
-// Serial input that ends before the end marker.
+// Serial input that ends before the end marker (the monitor then waits for
+// the keyboard, so the run is stopped after a while).
 TEST(Basic, CloadReportsInputThatEndsEarly) {
-  session s = run_basic("10 PRINT\nCLOAD\n%OSTREL-BASIC\n20 PRINT\n", "");
-  expect_halted(s);
+  session s = run_basic("10 PRINT\nCLOAD\n%OSTREL-BASIC\n20 PRINT\n", "", 3000);
   auto lines = lines_of(s.transcript);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(after(lines, "CLOAD", 2), (std::vector<std::string>{"?LD ERROR", "OK"}));
