@@ -65,6 +65,11 @@ TEST(BasicBreak, CtrlCStopsARunningProgramAndKeepsIt) {
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   setenv("DISPLAY", (":" + number).c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  // The X11 libraries leave allocations behind at exit; in a sanitizer build
+  // the leak report would end the program before it writes out the
+  // transcript. (Read at start-up only, so this reaches the child alone.)
+  const char *asan = getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
 
   std::string dir = make_temp_dir();
   write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
