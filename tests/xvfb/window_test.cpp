@@ -162,7 +162,9 @@ protected:
       kill(xvfb, SIGTERM);
       waitpid(xvfb, nullptr, 0);
     }
-    if (!dir.empty()) EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    if (!dir.empty()) {
+      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
   }
 
   // The End key's dump of video memory, once keyscan has drawn the title.
