@@ -1,31 +1,32 @@
-// Ostrel's Z80 core.
+// Ostrel's Z80 core: the register file and the run function.
 //
 // simz80 runs Z80 code in `ram` (declared in ostrel.h) until HALT. Loads read
 // ram directly; stores into 0x0C01-0xDFFF and every stack store go straight
 // into ram, every other store goes through slow_write. Ports go to in/out.
 // The register file is global so that the shell and tests can see it once a
-// run has returned.
+// run has returned; during a run AF, BC, DE, HL, SP and PC are stale.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct z80_bank { uint16_t bc, de, hl; };            // one BC/DE/HL register set
 
 extern uint16_t af[2];                               // the two AF pairs, A high, F low
-extern int af_sel;                                   // which AF pair is active
+extern int af_sel;                                   // which AF pair is active (EX AF,AF' flips it)
 extern z80_bank regs[2];                             // the two BC/DE/HL sets
-extern int regs_sel;                                 // which set is active
+extern int regs_sel;                                 // which set is active (EXX flips it)
 extern uint16_t ir;                                  // I high, R low (R never advances)
 extern uint16_t ix, iy;                              // index registers
 extern uint16_t sp;                                  // stack pointer
 extern uint16_t pc;                                  // program counter between runs
-extern uint16_t IFF;                                 // bit 0 IFF1, bit 1 IFF2
-extern const uint8_t partab[256];                    // 4 for even parity, 0 for odd
+extern uint16_t IFF;                                 // bit 0 IFF1, bit 1 IFF2; DI stores 0, EI 3
+extern const std::array<uint8_t, 256> partab;        // 4 (the P/V bit) for even parity, 0 for odd
 
-// Run from `start`; call `callback` before every count-th instruction
-// (nonzero result: continue at 0). Returns, and leaves in pc, the address
-// after the HALT that ended the run.
+// Run from `start`; if `callback` is given, call it before every count-th
+// instruction (nonzero result: continue at 0). Returns, and leaves in pc, the
+// address after the HALT that ended the run.
 int simz80(uint16_t start, int count, int (*callback)());
 
-void cb_prefix(uint16_t addr);                       // one CB instruction, memory operand at addr
-uint16_t dfd_prefix(uint16_t index);                 // one DD/FD instruction; returns the new index
+void cb_prefix(uint16_t addr);                       // one CB instruction at pc, memory operand at addr
+uint16_t dfd_prefix(uint16_t index);                 // one DD/FD instruction at pc; returns the new index

@@ -23,7 +23,7 @@ ctest --test-dir "$top/build" --output-on-failure -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=address,undefined
-ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs" -LE 'exerciser|fuzz'
+ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs" -LE fuzz -E '^zex(doc|all)$'
 
 stage build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread
 ctest --test-dir "$top/build-tsan" --output-on-failure -j"$jobs" -L tsan

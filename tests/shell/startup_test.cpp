@@ -1,7 +1,6 @@
 // The real binary, headless, in a temporary folder: start-up order, options,
 // messages on standard error and exit statuses.
 #include "process.h"
-#include "simz80.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -117,7 +116,6 @@ TEST(shell_serial, serialout_not_creatable_exits_3_silently) {
 class stop_signal : public ::testing::TestWithParam<int> {};
 
 TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
-  if (partab[0] == 0) GTEST_SKIP() << "the Z80 core in this build is still the placeholder";
   std::string dir = make_temp_dir();
   write_file(dir + "/hi.nal",
              "; LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A / HALT\n"

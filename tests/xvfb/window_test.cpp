@@ -9,7 +9,6 @@
 // never drawn.
 #include "font.h"
 #include "process.h"
-#include "simz80.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +17,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <regex>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -100,15 +101,33 @@ static picture render(const std::string &video) {
   return p;
 }
 
+// xdotool presses a modifier keysym such as Control_R together with the
+// first key of its modifier (Control_L), which would hide whether the two
+// Ctrl keys are told apart. So keys go by X keycode, read from the server's
+// own keymap; a name the keymap does not give plainly is passed on as it is.
+static std::string keycodes(const std::string &keymap, const std::string &names) {
+  std::string out, name;
+  std::istringstream words(names);
+  while (words >> name) {
+    std::smatch m;
+    std::string code = name;
+    if (std::regex_search(keymap, m, std::regex("key <(\\w+)> *\\{ *\\[ *" + name + " *[,\\]]"))) {
+      std::smatch n;
+      if (std::regex_search(keymap, n, std::regex("<" + m[1].str() + "> *= *(\\d+);"))) code = n[1];
+    }
+    out += (out.empty() ? "" : " ") + code;
+  }
+  return out;
+}
+
 class window : public ::testing::Test {
 protected:
   pid_t xvfb = -1;
-  std::string dir, win;
+  std::string dir, win, keymap;
   std::thread program;
   run_result result;
 
   void SetUp() override {
-    if (partab[0] == 0) GTEST_SKIP() << "the Z80 core in this build is still the placeholder";
     for (const char *p : {"Xvfb", "xdotool", "xwd"}) {
       if (!have(p)) GTEST_SKIP() << p << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-apps)";
     }
@@ -134,6 +153,7 @@ protected:
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(run("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null", &keymap)) << "cannot read the keymap";
 
     dir = make_temp_dir();
     write_file(dir + "/nassys3.nal", read_file(KEYSCAN_IMAGE));
@@ -181,8 +201,9 @@ protected:
   // Hold `keys`, then check the matrix rows keyscan shows and the picture.
   void check_held(const std::string &keys, const std::array<uint8_t, 10> &rows) {
     SCOPED_TRACE("keys held: " + (keys.empty() ? std::string("none") : keys));
+    std::string codes = keycodes(keymap, keys);
     if (!keys.empty()) {
-      ASSERT_TRUE(run("xdotool keydown " + keys));
+      ASSERT_TRUE(run("xdotool keydown " + codes));
     }
     pause_ms(300);
     std::string video = screen_dump();
@@ -207,7 +228,7 @@ protected:
         }
     EXPECT_EQ(wrong, 0);
     if (!keys.empty()) {
-      ASSERT_TRUE(run("xdotool keyup " + keys));
+      ASSERT_TRUE(run("xdotool keyup " + codes));
     }
   }
 };
