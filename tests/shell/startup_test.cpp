@@ -142,3 +142,24 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
 
 INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto &info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+// Video that cannot start: the message, status 1, and "serialout.txt"
+// already created and left empty.
+TEST(shell_display, video_failure_is_reported_and_exits_1) {
+  std::string dir = make_temp_dir();
+  for (auto &[name, text] : images) write_file(dir + "/" + name, text);
+  // No desktop, so the message cannot wait for anyone.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  run_options o;
+  o.dir = dir;
+  o.headless = false;
+  o.env = {"SDL_VIDEODRIVER=nosuchdriver"};
+  run_result r = run_program({ostrel_binary()}, o);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err.rfind("Unable to init SDL: ", 0), 0u) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/serialout.txt"));
+  EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}

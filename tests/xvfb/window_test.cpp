@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <regex>
 #include <sstream>
 #include <chrono>
 #include <cstdio>
@@ -105,17 +104,31 @@ static picture render(const std::string &video) {
 // first key of its modifier (Control_L), which would hide whether the two
 // Ctrl keys are told apart. So keys go by X keycode, read from the server's
 // own keymap; a name the keymap does not give plainly is passed on as it is.
+static std::string keycode(const std::string &keymap, const std::string &name) {
+  // "key <RCTL> {         [       Control_R ] };" names the key; "<RCTL> = 105;" numbers it.
+  for (size_t at = keymap.find("key <"); at != std::string::npos; at = keymap.find("key <", at + 1)) {
+    size_t close = keymap.find('>', at);
+    if (close == std::string::npos) break;
+    size_t i = keymap.find_first_not_of(' ', close + 1);
+    if (i == std::string::npos || keymap[i] != '{') continue;
+    i = keymap.find_first_not_of(' ', i + 1);
+    if (i == std::string::npos || keymap[i] != '[') continue;
+    i = keymap.find_first_not_of(' ', i + 1);
+    size_t end = keymap.find_first_of(" ,]", i);
+    if (i == std::string::npos || keymap.compare(i, end - i, name) != 0) continue;
+    std::string alias = keymap.substr(at + 4, close - at - 3) + " = ";  // "<RCTL> = "
+    size_t def = keymap.find(alias);
+    if (def != std::string::npos) return std::to_string(atoi(keymap.c_str() + def + alias.size()));
+  }
+  return name;
+}
+
 static std::string keycodes(const std::string &keymap, const std::string &names) {
   std::string out, name;
   std::istringstream words(names);
   while (words >> name) {
-    std::smatch m;
-    std::string code = name;
-    if (std::regex_search(keymap, m, std::regex("key <(\\w+)> *\\{ *\\[ *" + name + " *[,\\]]"))) {
-      std::smatch n;
-      if (std::regex_search(keymap, n, std::regex("<" + m[1].str() + "> *= *(\\d+);"))) code = n[1];
-    }
-    out += (out.empty() ? "" : " ") + code;
+    if (!out.empty()) out += ' ';
+    out += keycode(keymap, name);
   }
   return out;
 }
@@ -153,6 +166,10 @@ protected:
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Under a real display the desktop libraries below SDL (D-Bus, Mesa) keep
+    // memory until exit that LeakSanitizer cannot tell from a leak; the
+    // headless runs check the program's own memory.
+    if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     ASSERT_TRUE(run("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null", &keymap)) << "cannot read the keymap";
 
     dir = make_temp_dir();
@@ -249,5 +266,5 @@ TEST_F(window, keys_reach_the_matrix_and_the_screen_shows_video_memory) {
   ASSERT_TRUE(run("xdotool key Escape"));
   program.join();
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
 }
