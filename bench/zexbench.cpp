@@ -48,6 +48,7 @@ int main(int argc, char **argv) {
   // timed, pass runs with no callback at all.
   uint64_t counted = cpm_run();
   std::fputs(cpm_output.c_str(), stdout);
+  if (!cpm_output.empty() && cpm_output.back() != '\n') std::fputc('\n', stdout);
   cpm_load(path);
   auto t0 = std::chrono::steady_clock::now();
   cpm_run_free();

@@ -25,7 +25,12 @@ std::deque<int> in_values;
 
 }  // namespace
 
-void slow_write(unsigned addr, uint8_t value) { slow_writes.push_back({addr, value}); }
+unsigned pc_seen, hl_seen;  // the globals as a guarded write finds them
+
+void slow_write(unsigned addr, uint8_t value) {
+  slow_writes.push_back({addr, value});
+  pc_seen = pc, hl_seen = regs[regs_sel].hl;
+}
 int in(int port) {
   in_ports.push_back(unsigned(port));
   int v = in_values.empty() ? 0xFF : in_values.front();
@@ -417,6 +422,28 @@ TEST(Core, PrefixSeesCurrentBank) {
   EXPECT_EQ(af[1], 0x0000);
   EXPECT_EQ(regs[0].bc, 0x1111);
   EXPECT_EQ(af[0], 0x00FF);
+}
+
+// The hand-over writes the working registers back first: a guarded write from
+// inside a prefix function finds HL as the loop left it, and pc on the byte
+// after the prefix (cb_prefix has stepped past its sub-opcode by then).
+TEST(Core, PrefixFunctionsSeeWrittenBackRegisters) {
+  struct { const char *what; std::vector<uint8_t> code; unsigned pc; } table[] = {
+      {"CB: SET 0,(HL)", {0x21, 0x00, 0x00, 0xCB, 0xC6}, 0x1005},
+      {"DD: LD (IX+0),n", {0x21, 0x00, 0x00, 0xDD, 0x36, 0x00, 0x99}, 0x1004},
+      {"FD CB: SET 0,(IY+0)", {0x21, 0x00, 0x00, 0xFD, 0xCB, 0x00, 0xC6}, 0x1007},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.what);
+    clear_machine();
+    put(0x1000, c.code);
+    ram_set(0x1000 + c.code.size(), 0x76);
+    regs[0].hl = 0x5555;
+    simz80(0x1000, 1, nullptr);
+    ASSERT_EQ(slow_writes.size(), 1u);
+    EXPECT_EQ(pc_seen, c.pc);
+    EXPECT_EQ(hl_seen, 0u);
+  }
 }
 
 }  // namespace

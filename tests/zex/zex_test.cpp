@@ -2,11 +2,14 @@
 //
 // ZEXDOC checks the documented flags, ZEXALL all eight bits. The core
 // departs from a real Z80 in BIT b,(HL) and BIT b,(IX+d): flag bits 5 and 3
-// are 0, where the chip copies them from an internal address latch. Both
-// exercisers load that latch with page 0x01 (LD SP,(0x0111) just before the
-// instruction under test, and IX/IY + d pointing at the operand in page
-// 0x01), whose bits 5 and 3 are clear, so the chip's recorded CRCs agree with
-// this core and no test is expected to fail; expected_failures stays empty.
+// are 0, where the chip copies bits 13 and 11 of an internal address latch.
+// ZEXALL compares all of F after these two tests (flag mask 0xFF), but the
+// latch holds a page 0x01 address in both: BIT n,(IX+d) runs with IX = IY =
+// 0x0102 and d = 1 (latch 0x0103), and BIT n,(HL) right after the harness's
+// LD SP,(0x0111) (latch 0x0112). Page 0x01 has bits 13 and 11 clear, so the
+// chip's CRCs agree with this core and no test is expected to fail. (Taking
+// 5 and 3 from 0xFF instead makes both tests report ERROR.) The other
+// departures (R, LD A,I/R, block I/O, interrupts) are not exercised.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
