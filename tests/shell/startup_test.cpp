@@ -3,6 +3,7 @@
 #include "process.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,12 +14,13 @@
 // A monitor image that only loops (JR $) until the test stops the program.
 static const char loop_image[] = "0000 18 FE 00 00 00 00 00 00\n";
 
-// Runs that start the processor are stopped with SIGTERM after this long.
+// Runs that start the processor are stopped with SIGTERM after this long,
+// ample for start-up even on a loaded machine.
 static run_options running_for_a_while(const std::string &dir) {
   run_options o;
   o.dir = dir;
   o.stop = stop_after_ms;
-  o.timeout_ms = 300;
+  o.timeout_ms = 1000;
   return o;
 }
 
@@ -130,7 +132,18 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
     execl(ostrel_binary().c_str(), ostrel_binary().c_str(), "-m", "hi.nal", (char *)nullptr);
     _exit(127);
   }
-  usleep(300 * 1000);
+  // Once the processor thread runs, start-up (and so the handlers) is done.
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (int waited = 0; waited < 10000; waited += 10) {
+    int n = 0;
+    if (DIR *d = opendir(tasks.c_str())) {
+      while (dirent *e = readdir(d)) n += e->d_name[0] != '.';
+      closedir(d);
+    }
+    if (n >= 2) break;
+    usleep(10 * 1000);
+  }
+  usleep(100 * 1000);
   kill(pid, GetParam());
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
