@@ -268,3 +268,16 @@ TEST_F(window, keys_reach_the_matrix_and_the_screen_shows_video_memory) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
+
+// When the X server goes away under it, the program ends at once with the
+// status of a display failure instead of hanging in its exit handlers.
+TEST_F(window, lost_display_ends_with_status_1) {
+  ASSERT_EQ(screen_dump().size(), 1024u);
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  xvfb = -1;
+  program.join();
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("Lost the connection to the display\n"), std::string::npos) << result.err;
+}
