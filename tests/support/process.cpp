@@ -115,6 +115,8 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
       int n = thread_count(pid);
       if (n > most) most = n;
       if (most > 1 && n < most) break;  // the processor thread has ended
+      // A program that halts at once may be gone before the first look.
+      if (n == 1 && waited >= 300) break;
       if (waited >= o.timeout_ms) { r.timed_out = true; break; }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -1,0 +1,274 @@
+// The monitor driven by a script: started with -i, the emulator finds serial
+// input waiting at cold start, so the monitor reads its command lines from
+// the file and copies everything it prints to "serialout.txt". Each session
+// ends by running a HALT, which stops the processor and so the run.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Puts SCAL TDEL and a HALT at 1F00 and runs them. The run is seen to be
+// over when the processor thread has gone; the delay makes sure it was seen
+// running first, however short the session.
+static const std::string halt_tail = "M 1F00\nDF 5D 76\n.\nE 1F00\n";
+
+static std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A folder holding the monitor image, an empty BASIC image, the session
+// file and any further files.
+static std::string machine_folder(const std::string &script,
+                                  const std::vector<std::pair<std::string, std::string>> &files = {}) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/nassys3.nal", read_file(OSTREL_MONITOR_IMAGE));
+  write_file(dir + "/basic.nal", "");
+  write_file(dir + "/session.txt", script);
+  for (auto &[name, text] : files) write_file(dir + "/" + name, text);
+  return dir;
+}
+
+// Runs the session and returns the transcript.
+static std::string run_session(const std::string &script,
+                               const std::vector<std::pair<std::string, std::string>> &files = {},
+                               const std::vector<std::string> &images = {}) {
+  std::string dir = machine_folder(script, files);
+  std::vector<std::string> argv = {ostrel_binary(), "-i", "session.txt"};
+  argv.insert(argv.end(), images.begin(), images.end());
+  run_options o;
+  o.dir = dir;
+  o.stop = stop_on_halt;
+  o.timeout_ms = 20000;
+  run_result r = run_program(argv, o);
+  EXPECT_FALSE(r.timed_out) << "the session did not reach its HALT";
+  std::string transcript = read_file(dir + "/serialout.txt");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  return transcript;
+}
+
+// Each wanted line appears in the transcript as a whole line, in this order.
+static void expect_lines(const std::string &transcript, const std::vector<std::string> &want) {
+  std::vector<std::string> got = lines_of(transcript);
+  size_t at = 0;
+  for (const std::string &w : want) {
+    while (at < got.size() && got[at] != w) at++;
+    ASSERT_LT(at, got.size()) << "missing line \"" << w << "\" in order in the transcript:\n" << transcript;
+    at++;
+  }
+}
+
+static int count_lines(const std::string &transcript, const std::string &line) {
+  int n = 0;
+  for (const std::string &l : lines_of(transcript)) n += l == line;
+  return n;
+}
+
+TEST(monitor_session, starts_with_the_prompt_and_echoes_the_lines) {
+  std::string t = run_session(halt_tail);
+  EXPECT_EQ(t.rfind("> M 1F00\n1F00 00 DF 5D 76\n1F03 00 .\n> E 1F00\n", 0), 0u) << t;
+}
+
+TEST(monitor_session, modify_then_tabulate_shows_the_bytes) {
+  std::string t = run_session(
+      "M 1000\n"
+      "11 22 33\n"
+      "\n"
+      "44 .\n"
+      "T 1000 100F\n"
+      "M 1006\n"
+      "aB\n"
+      ".\n"
+      "T 1006\n" + halt_tail);
+  expect_lines(t, {"> M 1000", "1000 00 11 22 33", "1003 00 ", "1004 00 44 .",
+                   "> T 1000 100F", "1000 11 22 33 00 44 00 00 00", "1008 00 00 00 00 00 00 00 00",
+                   "> M 1006", "1006 00 aB", "1007 00 .",
+                   "> T 1006", "1006 AB 00 00 00 00 00 00 00"});
+}
+
+TEST(monitor_session, copy_one_byte_ahead_fills) {
+  std::string t = run_session(
+      "M 1000\nAA\n.\n"
+      "C 1000 1001 10\n"
+      "T 1000 1017\n" + halt_tail);
+  expect_lines(t, {"> C 1000 1001 10", "> T 1000 1017", "1000 AA AA AA AA AA AA AA AA",
+                   "1008 AA AA AA AA AA AA AA AA", "1010 AA 00 00 00 00 00 00 00"});
+}
+
+TEST(monitor_session, copy_moves_a_block_and_zero_copies_nothing) {
+  std::string t = run_session(
+      "M 1000\n1 2 3 4\n.\n"
+      "C 1000 1010 4\n"
+      "C 1000 1020 0\n"
+      "T 1010 1027\n" + halt_tail);
+  expect_lines(t, {"> T 1010 1027", "1010 01 02 03 04 00 00 00 00", "1018 00 00 00 00 00 00 00 00",
+                   "1020 00 00 00 00 00 00 00 00"});
+}
+
+// Sum, yyyy-xxxx, and the displacement of a JR at xxxx to yyyy.
+TEST(monitor_session, arithmetic) {
+  std::string t = run_session(
+      "A 1000 1050\n"
+      "A 1050 1000\n"
+      "A 1000 1081\n"
+      "A 1000 1082\n"
+      "A 1000 F82\n"
+      "A 1000 F81\n"
+      "A FFFF 2\n" + halt_tail);
+  expect_lines(t, {"> A 1000 1050", "2050 0050 4E",
+                   "> A 1050 1000", "2050 FFB0 AE",
+                   "> A 1000 1081", "2081 0081 7F",
+                   "> A 1000 1082", "2082 0082 ??",
+                   "> A 1000 F82", "1F82 FF82 80",
+                   "> A 1000 F81", "1F81 FF81 ??",
+                   "> A FFFF 2", "0001 0003 01"});
+}
+
+TEST(monitor_session, write_then_read_round_trips_a_block) {
+  std::string first = run_session(
+      "M 1000\n01 02 03 04 05 06 07 08 09 0A\n.\n"
+      "W 1000 100A\n" + halt_tail);
+  // Whole records of eight bytes, each with its checksum, then a full stop.
+  std::vector<std::string> want = {"1000 01 02 03 04 05 06 07 08 34", "1008 09 0A 00 00 00 00 00 00 2B", "."};
+  expect_lines(first, {"> W 1000 100A", want[0], want[1], want[2], "> M 1F00"});
+  std::vector<std::string> lines = lines_of(first);
+  std::string records;
+  bool in = false;
+  for (const std::string &l : lines) {
+    if (in) records += l + "\n";
+    if (l == "> W 1000 100A") in = true;
+    if (in && l == ".") break;
+  }
+  ASSERT_EQ(records, want[0] + "\n" + want[1] + "\n.\n");
+
+  std::string second = run_session("R\n" + records + "T 1000 100F\n" + halt_tail);
+  expect_lines(second, {"> R", "> T 1000 100F", "1000 01 02 03 04 05 06 07 08",
+                        "1008 09 0A 00 00 00 00 00 00"});
+  EXPECT_EQ(count_lines(second, "Error"), 0) << second;
+
+  // The records are also an image the emulator's loader takes.
+  std::string loaded = run_session("T 1000 100F\n" + halt_tail, {{"block.nal", records}}, {"block.nal"});
+  expect_lines(loaded, {"> T 1000 100F", "1000 01 02 03 04 05 06 07 08", "1008 09 0A 00 00 00 00 00 00"});
+}
+
+TEST(monitor_session, read_passes_over_lines_that_are_not_records) {
+  std::string t = run_session(
+      "R\n"
+      "; Ostrel a comment line\n"
+      "1000 11 22 33\n"
+      "1008 01 02 03 04 05 06 07 08\n"
+      "1010 0G 02 03 04 05 06 07 08\n"
+      ".\n"
+      "T 1000 1017\n" + halt_tail);
+  expect_lines(t, {"> R", "> T 1000 1017", "1000 00 00 00 00 00 00 00 00", "1008 01 02 03 04 05 06 07 08",
+                   "1010 00 00 00 00 00 00 00 00"});
+}
+
+// The program prints through ROUT and PRS and goes back with SCAL MRET;
+// the monitor starts a fresh line for its prompt.
+TEST(monitor_session, execute_runs_a_program_that_prints_and_returns) {
+  std::string t = run_session(
+      "M 1000\n"
+      "3E 48 F7 EF 69 20 74 68 65 72 65\n"
+      "00 DF 5B\n"
+      ".\n"
+      "E 1000\n"
+      "A 1 2\n" + halt_tail);
+  expect_lines(t, {"> E 1000", "Hi there", "> A 1 2", "0003 0001 FF"});
+}
+
+// A program that ends with RET comes back to the prompt as well.
+TEST(monitor_session, execute_returns_on_ret) {
+  std::string t = run_session(
+      "M 1000\n3E 2A F7 C9\n.\n"
+      "E 1000\n"
+      "A 1 2\n" + halt_tail);
+  expect_lines(t, {"> E 1000", "*", "> A 1 2"});
+}
+
+// Routines by number and by relative call, with the registers they take:
+// ARGS, TX1, TBCD2, TBCD3, B2HEX, SPACE, RCAL, CRLF, SOUT (bytes as they
+// are, serial only), then a number that is no routine.
+TEST(monitor_session, programs_reach_the_routines) {
+  std::string t = run_session(
+      "M 1000\n"
+      "DF 60 DF 6C DF 67 21 34 12 DF 66\n"
+      "3E AB DF 68 DF 69 D7 0B DF 6A\n"
+      "21 30 10 06 03 DF 6D DF 70\n"
+      "3E 21 F7 C9\n"
+      ".\n"
+      "M 1030\n4F 4B 0A\n.\n"
+      "E 1000 ABCD\n"
+      "A 1 2\n" + halt_tail);
+  expect_lines(t, {"> E 1000 ABCD", "1000 ABCD 02 1234 AB !", "OK", "Error", "> A 1 2"});
+}
+
+TEST(monitor_session, breakpoint_shows_the_registers_and_is_taken_out) {
+  std::string t = run_session(
+      "M 1000\n21 34 12 00 76\n.\n"
+      "B 1003\n"
+      "E 1000\n"
+      "T 1000\n" + halt_tail);
+  std::vector<std::string> lines = lines_of(t);
+  expect_lines(t, {"> E 1000", "PC   AF   BC   DE   HL   IX   IY   SP", "> T 1000",
+                   "1000 21 34 12 00 76 00 00 00"});
+  for (size_t i = 0; i + 1 < lines.size(); i++)
+    if (lines[i] == "PC   AF   BC   DE   HL   IX   IY   SP") {
+      const std::string &v = lines[i + 1];
+      EXPECT_EQ(v.substr(0, 5), "1003 ") << v;       // where it stopped
+      EXPECT_EQ(v.substr(20, 5), "1234 ") << v;      // HL as the program left it
+      EXPECT_EQ(v.substr(35, 5), "0FFE ") << v;      // below the monitor's return address
+    }
+}
+
+TEST(monitor_session, unknown_commands_and_bad_arguments_give_the_error) {
+  std::string t = run_session(
+      "Q\n"
+      "T 1000 G\n"
+      "T 1010 1000\n"
+      "C 1 2\n"
+      "M\n"
+      "A 1 2 3\n"
+      "W 1010 1000\n"
+      "T 1 2 3 4 5 6 7 8 9 A B\n"
+      "\n"
+      "A 1 2\n" + halt_tail);
+  expect_lines(t, {"> Q", "Error", "> T 1000 G", "Error", "> T 1010 1000", "Error", "> C 1 2", "Error",
+                   "> M", "Error", "> A 1 2 3", "Error", "> W 1010 1000", "Error",
+                   "> T 1 2 3 4 5 6 7 8 9 A B", "Error", "> ", "> A 1 2", "0003 0001 FF"});
+}
+
+TEST(monitor_session, bad_value_in_modify_keeps_the_address) {
+  std::string t = run_session(
+      "M 1000\n"
+      "1Z\n"
+      "55\n"
+      ".\n"
+      "T 1000\n" + halt_tail);
+  expect_lines(t, {"1000 00 1Z", "Error", "1000 00 55", "1001 00 .", "1000 55 00 00 00 00 00 00 00"});
+}
+
+// A script line may end in LF, CR or CR LF.
+class monitor_line_ends : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(monitor_line_ends, all_end_a_line) {
+  std::string end = GetParam();
+  std::string script;
+  for (const std::string &l : lines_of("A 1000 1050\nT 1000\n" + halt_tail)) script += l + end;
+  std::string t = run_session(script);
+  expect_lines(t, {"> A 1000 1050", "2050 0050 4E", "> T 1000", "1000 00 00 00 00 00 00 00 00", "> E 1F00"});
+  EXPECT_EQ(count_lines(t, "Error"), 0) << t;
+  EXPECT_EQ(count_lines(t, "> "), 0) << "a line end read as two\n" << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(monitor_session, monitor_line_ends, ::testing::Values("\n", "\r", "\r\n"),
+                         [](const auto &info) {
+                           std::string s = info.param;
+                           return s == "\n" ? "lf" : s == "\r" ? "cr" : "crlf";
+                         });

@@ -1,0 +1,141 @@
+// Typing at the monitor in a real window: the emulator runs on an X server
+// of the test's own, xdotool presses the keys one by one, and the End key's
+// "screendump" shows what the monitor made of them.
+#include "process.h"
+#include "xwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Each key held long enough for the emulator's event loop and the monitor's
+// scan to see it, then released. "Shift_L+t" holds both; "x sleep 1.5"
+// holds x that long.
+static std::string keystrokes(const std::vector<std::string> &keys) {
+  std::string s = "xdotool";
+  for (const auto &k : keys) {
+    size_t space = k.find(' ');
+    std::string key = k.substr(0, space), hold = space == std::string::npos ? "sleep 0.1" : k.substr(space + 1);
+    s += " keydown " + key + " " + hold + " keyup " + key + " sleep 0.1";
+  }
+  return s;
+}
+
+// Visible line L of video memory (line 15 is the top row).
+static std::string line_of(const std::string &video, int line) { return video.substr(line * 64 + 10, 48); }
+
+static std::string padded(std::string text) {
+  text.resize(48, ' ');
+  return text;
+}
+
+// The screen as text, top row first, for failure messages.
+static std::string rows_of(const std::string &video) {
+  std::string rows;
+  for (int i = 0; i < 16; i++) {
+    rows += '|';
+    rows += line_of(video, (i + 15) % 16);
+    rows += "|\n";
+  }
+  return rows;
+}
+
+class monitor_window : public ::testing::Test {
+protected:
+  std::string dir, image;
+
+  void SetUp() override {
+    std::string missing = missing_program({"Xvfb", "xdotool"});
+    if (!missing.empty()) {
+      GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs it)";
+    }
+    dir = make_temp_dir();
+    image = read_file(OSTREL_MONITOR_IMAGE);
+    write_file(dir + "/nassys3.nal", image);
+    write_file(dir + "/basic.nal", "");
+  }
+  void TearDown() override {
+    if (!dir.empty()) {
+      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+  }
+
+  // Starts the emulator with these arguments in a window, types the keys,
+  // presses End and returns the screen dump ("" if there is none).
+  std::string type_at_the_monitor(const std::vector<std::string> &args, const std::vector<std::string> &keys) {
+    xvfb_server x;
+    if (!x.start()) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return "";
+    }
+    std::vector<std::string> argv = {ostrel_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::thread program([&] {
+      run_options o;
+      o.dir = dir;
+      o.headless = false;
+      o.timeout_ms = 60000;
+      run_program(argv, o);
+    });
+    std::string win = focus_window("Nascom II");
+    EXPECT_FALSE(win.empty()) << "no emulator window";
+    if (!win.empty()) {
+      pause_ms(300);
+      EXPECT_TRUE(shell_run(keystrokes(keys)));
+      pause_ms(300);
+      EXPECT_TRUE(shell_run(keystrokes({"End"})));
+      pause_ms(300);
+    }
+    shell_run("xdotool key Escape");
+    program.join();
+    std::string dump = read_file(dir + "/screendump");
+    EXPECT_EQ(dump.size(), 1024u) << "no screendump written";
+    return dump.size() == 1024 ? dump : "";
+  }
+
+  // The line the first record of the image shows: T 0 7.
+  std::string first_record() { return image.substr(image.find("\n0000 ") + 1, 28); }
+
+  // Line `at` onwards holds these lines, and the title is on the top row.
+  void expect_screen(const std::string &dump, int at, const std::vector<std::string> &lines) {
+    EXPECT_EQ(line_of(dump, 15), padded("Ostrel monitor 1.0")) << rows_of(dump);
+    for (size_t i = 0; i < lines.size(); i++)
+      EXPECT_EQ(line_of(dump, at + (int)i), padded(lines[i])) << "line " << at + i << "\n" << rows_of(dump);
+  }
+};
+
+// Letters without Shift are capitals on the Nascom.
+TEST_F(monitor_window, typed_tabulate_shows_on_the_screen) {
+  std::string dump = type_at_the_monitor({}, {"t", "space", "0", "space", "7", "Return"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> T 0 7", first_record(), "> _"});
+}
+
+// A script given with -i runs first; when it ends, the keyboard has the monitor.
+TEST_F(monitor_window, keyboard_takes_over_when_the_script_ends) {
+  write_file(dir + "/session.txt", "A 1 2\n");
+  std::string dump = type_at_the_monitor({"-i", "session.txt"}, {"t", "space", "0", "space", "7", "Return"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF", "> T 0 7", first_record(), "> _"});
+}
+
+// Return takes the line the cursor is on, so an earlier command entered
+// again runs again; Shift, Backspace, and a held key repeating.
+TEST_F(monitor_window, editing_keys) {
+  std::string dump = type_at_the_monitor(
+      {}, {"a", "space", "1", "space", "2", "Return", "Up", "Up", "Return", "Shift_L+t", "Shift_L+comma",
+           "BackSpace", "Shift_L+2", "x sleep 1.5"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF"});
+  std::string line = line_of(dump, 2);
+  size_t repeats = line.find_first_not_of('X', 5) - 5;
+  EXPECT_EQ(line.substr(0, 5), "> t\"X") << rows_of(dump);
+  EXPECT_GE(repeats, 5u) << "a key held 1.5 s repeats\n" << rows_of(dump);
+  EXPECT_LE(repeats, 40u) << rows_of(dump);
+  EXPECT_EQ(line.substr(5 + repeats), padded("_").substr(0, 43 - repeats)) << rows_of(dump);
+}

@@ -1,0 +1,83 @@
+// Tests of the real window: an X server of the test's own (Xvfb, on a
+// display number it picks itself), xdotool to press keys, and the emulator's
+// window found and given the focus (there is no window manager).
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The name of the first of these programs that is not on the PATH, or "".
+inline std::string missing_program(const std::vector<std::string> &programs) {
+  for (const auto &p : programs)
+    if (system(("command -v " + p + " >/dev/null 2>&1").c_str()) != 0) return p;
+  return "";
+}
+
+// Runs a shell command; its standard output into *out; true if it succeeded.
+inline bool shell_run(const std::string &cmd, std::string *out = nullptr) {
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  std::string text;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  int status = pclose(p);
+  if (out) *out = text;
+  return status == 0;
+}
+
+// Xvfb without key auto-repeat, so a held key is one press and one release.
+// Once started, DISPLAY and SDL_VIDEODRIVER=x11 are set in this process's
+// environment, which the programs it starts inherit.
+struct xvfb_server {
+  pid_t pid = -1;
+
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-r",
+             (char *)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd pfd = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&pfd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }
+
+  ~xvfb_server() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// The id of the visible window with this exact title, pointer on it and
+// focus given; "" if none shows within 20 s.
+inline std::string focus_window(const std::string &title) {
+  std::string win;
+  if (!shell_run("timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$'", &win)) return "";
+  win = win.substr(0, win.find('\n'));
+  if (win.empty()) return "";
+  shell_run("xdotool mousemove --window " + win + " 100 100");
+  shell_run("xdotool windowfocus --sync " + win);
+  return win;
+}
