@@ -26,6 +26,8 @@ void slow_write(unsigned addr, uint8_t value);       // guarded processor store:
 
 // ---- image loader (loader.cpp) ----
 void load_nascom(const char *path);                  // read one ".nal" image into ram; exits 1 if unopenable
+long long load_records(FILE *f);                     // the records of an open image into ram; bytes stored
+FILE *open_for_reading(const char *path);            // fopen "r", refusing folders; null on failure
 
 // ---- ports (ports.cpp) ----
 extern uint8_t port0;                                // last value written to port 0

@@ -53,7 +53,7 @@ int SDL_main(int argc, char **argv) {
     switch (c) {
     case 'i': {
       // A second -i leaves the first stream open and unread.
-      FILE *f = fopen(optarg, "r");
+      FILE *f = open_for_reading(optarg);
       if (!f) {
         // Running on without the input the user asked for would report failure as success.
         message(MB_ICONINFORMATION, "Error opening %s", optarg);
