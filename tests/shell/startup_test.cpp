@@ -176,3 +176,22 @@ TEST(shell_display, video_failure_is_reported_and_exits_1) {
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
+
+// Both threads busy at once: the processor writes the screen and the serial
+// port without pause while the main thread redraws. Under ThreadSanitizer
+// any report lands on standard error.
+TEST(shell_threads, screen_and_serial_writes_while_redrawing) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/busy.nal",
+             "; LD HL,080AH / LD A,41H / loop: LD (HL),A / OUT (1),A / INC A / OR 40H / INC L / JR loop\n"
+             "0000 21 0A 08 3E 41 77 D3 01\n"
+             "0008 3C F6 40 2C 18 F7 00 00\n");
+  write_file(dir + "/basic.nal", "");
+  run_result r = run_program({ostrel_binary(), "-m", "busy.nal"}, running_for_a_while(dir));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string serial = read_file(dir + "/serialout.txt");
+  ASSERT_GT(serial.size(), 1000u);
+  EXPECT_EQ(serial.substr(0, 3), "ABC");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
