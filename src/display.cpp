@@ -18,11 +18,27 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#ifdef OSTREL_X11
+#include <X11/Xlib.h>
+#endif
 
 SDL_Surface *screen;
 font_desc nascom_font;
 static SDL_Surface *font_strip;  // the 1-bit strip, kept for the life of the process
+
+#ifdef OSTREL_X11
+// Xlib's own handler for a lost display calls exit, whose SDL_Quit then
+// waits on the dead connection for ever. End at once instead, with the
+// serial output on disk, as for any display failure.
+static int display_lost(Display *) {
+  fprintf(stderr, "Lost the connection to the display\n");
+  if (serial_out) fflush(serial_out);
+  _exit(1);
+}
+#endif
 
 int mysetup() {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -35,6 +51,9 @@ int mysetup() {
     message(MB_ICONERROR, "Unable to set video: %s\n", SDL_GetError());
     return 1;
   }
+#ifdef OSTREL_X11
+  XSetIOErrorHandler(display_lost);
+#endif
   SDL_WM_SetCaption("Nascom II", "Nascom II");
   // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
   // 1-bit surface the palette black, pure green.

@@ -4,17 +4,18 @@
 // matrix picture below; the host's Shift, Ctrl, Alt and arrow keys are matrix
 // keys of their own, and the Nascom software applies the shift itself.
 //
-//          bit 7  6    5    4    3    2    1    0
-//   row 0    -    -  RCtrl Shift LCtrl -    -    -
-//   row 1    -   Up   T    X    F    5    B    H
-//   row 2    -  Left  Y    Z    D    6    N    J
-//   row 3    -  Down  U    S    E    7    M    K
-//   row 4    - Right  I    A    W    8    ,    L
-//   row 5    -  Alt   O    Q    3    9    .    ;
-//   row 6    -   [    P    1    2    0    /    '
-//   row 7    -   ]    R  space  C    4    V    G
-//   row 8    - KPEnt  -    -    -    -  Return Backspace(0x08)
+//          bit 7   6     5     4     3   2   1   0
+//   row 0              RCtrl Shift LCtrl
+//   row 1         Up     T     X     F   5   B   H
+//   row 2        Left    Y     Z     D   6   N   J
+//   row 3        Down    U     S     E   7   M   K
+//   row 4        Right   I     A     W   8   ,   L
+//   row 5        Alt     O     Q     3   9   .   ;
+//   row 6         [      P     1     2   0   /   '
+//   row 7         ]      R   space   C   4   V   G
+//   row 8       KPEnter                  -  Ret  BS
 //
+// A blank is a matrix position no host key reaches.
 // Escape, backslash and End act on the emulator. Runs on the main thread,
 // called by the event loop; the only writer of keym.
 #include "ostrel.h"

@@ -8,6 +8,8 @@
 #include "ostrel.h"
 #include "msgbox.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 // After an image of exactly 2 KiB the monitor's place is dumped to "blob".
@@ -21,15 +23,20 @@ static void write_blob() {
   if (!ok) fprintf(stderr, "Error writing blob\n");
 }
 
-void load_nascom(const char *path) {
+FILE *open_for_reading(const char *path) {
   FILE *f = fopen(path, "r");
-  if (!f) {
-    message(MB_ICONINFORMATION, "Error opening %s", path);
-    exit(1);
+  // A folder opens like a file on POSIX systems and then fails every read,
+  // which would pass for an empty image or an endless tape.
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    return nullptr;
   }
-  if (verbose) message(MB_ICONINFORMATION, "Loading %s", path);
+  return f;
+}
 
-  int count = 0;
+long long load_records(FILE *f) {
+  long long count = 0;
   while (!feof(f)) {
     unsigned a, d[8];
     // A record broken off by a non-hex character stores nothing, and the
@@ -44,8 +51,20 @@ void load_nascom(const char *path) {
     }
     if (c == EOF) break;
   }
+  return count;
+}
+
+void load_nascom(const char *path) {
+  FILE *f = open_for_reading(path);
+  if (!f) {
+    message(MB_ICONINFORMATION, "Error opening %s", path);
+    exit(1);
+  }
+  if (verbose) message(MB_ICONINFORMATION, "Loading %s", path);
+  long long count = load_records(f);
   fclose(f);
 
-  if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %d bytes\n", count);
+  // The count is wide so that no image, however large, can overflow it.
+  if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %lld bytes\n", count);
   if (count == 2048) write_blob();
 }

@@ -12,8 +12,12 @@
 #include "simz80.h"
 
 #include <SDL.h>
+#include <SDL_thread.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #ifndef _WIN32
 #include <pthread.h>
 #endif
@@ -52,15 +56,45 @@ void mainloop() {
   }
 }
 
+// Where the processor thread is, for the way out: when the process ends
+// while it runs, it must be kept out of SDL before SDL_Quit unloads SDL
+// under it (the crash that would follow loses the buffered serial output).
+enum { processor_stopped, processor_running, processor_asked_to_park, processor_parked };
+static std::atomic<int> processor_state;
+// Never waited for nor examined; held so that the handle stays reachable
+// memory until the process ends.
+SDL_Thread *processor_thread;
+
+// Runs at exit before SDL_Quit (registered later). The wait is at most one
+// slice of 900 instructions and one pause, a millisecond or two.
+static void park_processor() {
+  int running = processor_running;
+  if (!processor_state.compare_exchange_strong(running, processor_asked_to_park)) return;
+  for (int ms = 0; ms < 1000 && processor_state.load() == processor_asked_to_park; ms++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void start_processor() {
+  processor_state.store(processor_running);
+  atexit(park_processor);
+  processor_thread = SDL_CreateThread(simulate, nullptr);
+}
+
 int simulate(void *) {
 #ifndef _WIN32
   // Nobody ever waits for this thread; after a HALT it is simply gone.
   pthread_detach(pthread_self());
 #endif
-  return simz80(pc, 900, sim_delay);
+  int r = simz80(pc, 900, sim_delay);
+  processor_state.store(processor_stopped);
+  return r;
 }
 
 int sim_delay() {
+  if (processor_state.load(std::memory_order_relaxed) == processor_asked_to_park) {
+    processor_state.store(processor_parked);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // until the process is gone
+  }
   // Two presses within one slice are one reset.
   if (reset.load(std::memory_order_relaxed)) {
     reset.store(0, std::memory_order_relaxed);

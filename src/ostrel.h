@@ -26,6 +26,8 @@ void slow_write(unsigned addr, uint8_t value);       // guarded processor store:
 
 // ---- image loader (loader.cpp) ----
 void load_nascom(const char *path);                  // read one ".nal" image into ram; exits 1 if unopenable
+long long load_records(FILE *f);                     // the records of an open image into ram; bytes stored
+FILE *open_for_reading(const char *path);            // fopen "r", refusing folders; null on failure
 
 // ---- ports (ports.cpp) ----
 extern uint8_t port0;                                // last value written to port 0
@@ -59,8 +61,11 @@ void redraw_if_changed(int32_t &last_drawn);         // redraw all cells if the 
 // ---- event loop and processor thread (machine.cpp) ----
 extern std::atomic<int> reset;                       // backslash asks, sim_delay consumes
 extern std::atomic<int> quit_requested;              // SIGTERM/SIGINT seen; mainloop returns
+struct SDL_Thread;
+extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
 void install_signal_handlers();                      // SIGTERM/SIGINT end the program like closing the window
 void mainloop();                                     // events and redraws until the window closes
+void start_processor();                              // start the processor thread, kept out of SDL at exit
 int simulate(void *data);                            // the processor thread
 int sim_delay();                                     // core callback every 900 instructions
 
@@ -70,6 +75,4 @@ extern const char *monitor;                          // first image, "nassys3.na
 extern const char *progname;                         // argv[0], for the usage text
 extern char msg[4096];                               // formatted message text
 void message(int icon, const char *fmt, ...);        // format into msg and show it (icon as msgbox.h)
-struct SDL_Thread;
-extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
 int SDL_main(int argc, char **argv);                 // the program

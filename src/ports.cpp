@@ -31,7 +31,8 @@ int in(int port) {
     if (!input_ready()) return 0x00;
     int c = fgetc(serial_in);
     // Only the read that finds no more data turns input off, and it reads 0xFF.
-    serial_input_available = !feof(serial_in);
+    // A read error ends the tape too, or the machine would read 0xFF for ever.
+    serial_input_available = !feof(serial_in) && !ferror(serial_in);
     return c == EOF ? 0xFF : c;
   }
   case 2:

@@ -11,7 +11,6 @@
 #include "msgbox.h"
 
 #include <SDL.h>
-#include <SDL_thread.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -21,9 +20,6 @@ int verbose;
 const char *monitor = "nassys3.nal";
 const char *progname;
 char msg[4096];
-// Never waited for nor examined; held so that the handle stays reachable
-// memory until the process ends.
-SDL_Thread *processor_thread;
 
 void message(int icon, const char *fmt, ...) {
   va_list ap;
@@ -57,7 +53,7 @@ int SDL_main(int argc, char **argv) {
     switch (c) {
     case 'i': {
       // A second -i leaves the first stream open and unread.
-      FILE *f = fopen(optarg, "r");
+      FILE *f = open_for_reading(optarg);
       if (!f) {
         // Running on without the input the user asked for would report failure as success.
         message(MB_ICONINFORMATION, "Error opening %s", optarg);
@@ -87,7 +83,7 @@ int SDL_main(int argc, char **argv) {
   load_nascom("basic.nal");
   for (; optind < argc; optind++) load_nascom(argv[optind]);
 
-  processor_thread = SDL_CreateThread(simulate, nullptr);
+  start_processor();
   mainloop();
   return 0;
 }

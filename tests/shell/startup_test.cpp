@@ -1,9 +1,9 @@
 // The real binary, headless, in a temporary folder: start-up order, options,
 // messages on standard error and exit statuses.
 #include "process.h"
-#include "simz80.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,12 +14,13 @@
 // A monitor image that only loops (JR $) until the test stops the program.
 static const char loop_image[] = "0000 18 FE 00 00 00 00 00 00\n";
 
-// Runs that start the processor are stopped with SIGTERM after this long.
+// Runs that start the processor are stopped with SIGTERM after this long,
+// ample for start-up even on a loaded machine.
 static run_options running_for_a_while(const std::string &dir) {
   run_options o;
   o.dir = dir;
   o.stop = stop_after_ms;
-  o.timeout_ms = 300;
+  o.timeout_ms = 1000;
   return o;
 }
 
@@ -117,7 +118,6 @@ TEST(shell_serial, serialout_not_creatable_exits_3_silently) {
 class stop_signal : public ::testing::TestWithParam<int> {};
 
 TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
-  if (partab[0] == 0) GTEST_SKIP() << "the Z80 core in this build is still the placeholder";
   std::string dir = make_temp_dir();
   write_file(dir + "/hi.nal",
              "; LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A / HALT\n"
@@ -132,7 +132,18 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
     execl(ostrel_binary().c_str(), ostrel_binary().c_str(), "-m", "hi.nal", (char *)nullptr);
     _exit(127);
   }
-  usleep(300 * 1000);
+  // Once the processor thread runs, start-up (and so the handlers) is done.
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (int waited = 0; waited < 10000; waited += 10) {
+    int n = 0;
+    if (DIR *d = opendir(tasks.c_str())) {
+      while (dirent *e = readdir(d)) n += e->d_name[0] != '.';
+      closedir(d);
+    }
+    if (n >= 2) break;
+    usleep(10 * 1000);
+  }
+  usleep(100 * 1000);
   kill(pid, GetParam());
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -144,3 +155,43 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
 
 INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto &info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+// Video that cannot start: the message, status 1, and "serialout.txt"
+// already created and left empty.
+TEST(shell_display, video_failure_is_reported_and_exits_1) {
+  std::string dir = make_temp_dir();
+  for (auto &[name, text] : images) write_file(dir + "/" + name, text);
+  // No desktop, so the message cannot wait for anyone.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  run_options o;
+  o.dir = dir;
+  o.headless = false;
+  o.env = {"SDL_VIDEODRIVER=nosuchdriver"};
+  run_result r = run_program({ostrel_binary()}, o);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err.rfind("Unable to init SDL: ", 0), 0u) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/serialout.txt"));
+  EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// Both threads busy at once: the processor writes the screen and the serial
+// port without pause while the main thread redraws. Under ThreadSanitizer
+// any report lands on standard error.
+TEST(shell_threads, screen_and_serial_writes_while_redrawing) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/busy.nal",
+             "; LD HL,080AH / LD A,41H / loop: LD (HL),A / OUT (1),A / INC A / OR 40H / INC L / JR loop\n"
+             "0000 21 0A 08 3E 41 77 D3 01\n"
+             "0008 3C F6 40 2C 18 F7 00 00\n");
+  write_file(dir + "/basic.nal", "");
+  run_result r = run_program({ostrel_binary(), "-m", "busy.nal"}, running_for_a_while(dir));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string serial = read_file(dir + "/serialout.txt");
+  ASSERT_GT(serial.size(), 1000u);
+  EXPECT_EQ(serial.substr(0, 3), "ABC");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}

@@ -9,35 +9,18 @@
 // never drawn.
 #include "font.h"
 #include "process.h"
-#include "simz80.h"
+#include "xwindow.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-static bool have(const char *program) {
-  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return system(cmd.c_str()) == 0;
-}
-
-// Output of a shell command, and whether it succeeded.
-static bool run(const std::string &cmd, std::string *out = nullptr) {
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  std::string text;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-  int status = pclose(p);
-  if (out) *out = text;
-  return status == 0;
-}
 
 static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -100,40 +83,56 @@ static picture render(const std::string &video) {
   return p;
 }
 
+// xdotool presses a modifier keysym such as Control_R together with the
+// first key of its modifier (Control_L), which would hide whether the two
+// Ctrl keys are told apart. So keys go by X keycode, read from the server's
+// own keymap; a name the keymap does not give plainly is passed on as it is.
+static std::string keycode(const std::string &keymap, const std::string &name) {
+  // "key <RCTL> {         [       Control_R ] };" names the key; "<RCTL> = 105;" numbers it.
+  for (size_t at = keymap.find("key <"); at != std::string::npos; at = keymap.find("key <", at + 1)) {
+    size_t close = keymap.find('>', at);
+    if (close == std::string::npos) break;
+    size_t i = keymap.find_first_not_of(' ', close + 1);
+    if (i == std::string::npos || keymap[i] != '{') continue;
+    i = keymap.find_first_not_of(' ', i + 1);
+    if (i == std::string::npos || keymap[i] != '[') continue;
+    i = keymap.find_first_not_of(' ', i + 1);
+    size_t end = keymap.find_first_of(" ,]", i);
+    if (i == std::string::npos || keymap.compare(i, end - i, name) != 0) continue;
+    std::string alias = keymap.substr(at + 4, close - at - 3) + " = ";  // "<RCTL> = "
+    size_t def = keymap.find(alias);
+    if (def != std::string::npos) return std::to_string(atoi(keymap.c_str() + def + alias.size()));
+  }
+  return name;
+}
+
+static std::string keycodes(const std::string &keymap, const std::string &names) {
+  std::string out, name;
+  std::istringstream words(names);
+  while (words >> name) {
+    if (!out.empty()) out += ' ';
+    out += keycode(keymap, name);
+  }
+  return out;
+}
+
 class window : public ::testing::Test {
 protected:
-  pid_t xvfb = -1;
-  std::string dir, win;
+  xvfb_server xvfb;
+  std::string dir, win, keymap;
   std::thread program;
   run_result result;
 
   void SetUp() override {
-    if (partab[0] == 0) GTEST_SKIP() << "the Z80 core in this build is still the placeholder";
-    for (const char *p : {"Xvfb", "xdotool", "xwd"}) {
-      if (!have(p)) GTEST_SKIP() << p << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-apps)";
-    }
-    // Xvfb picks a free display itself and tells us its number. No
-    // auto-repeat, so a held key is one press and one release.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb = fork();
-    ASSERT_GE(xvfb, 0);
-    if (xvfb == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-r",
-             (char *)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd pfd = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&pfd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string missing = missing_program({"Xvfb", "xdotool", "xwd", "xkbcomp"});
+    if (!missing.empty())
+      GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-apps)";
+    ASSERT_TRUE(xvfb.start()) << "Xvfb did not start";
+    // Under a real display the desktop libraries below SDL (D-Bus, Mesa) keep
+    // memory until exit that LeakSanitizer cannot tell from a leak; the
+    // headless runs check the program's own memory.
+    if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
+    ASSERT_TRUE(shell_run("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null", &keymap)) << "cannot read the keymap";
 
     dir = make_temp_dir();
     write_file(dir + "/nassys3.nal", read_file(KEYSCAN_IMAGE));
@@ -145,30 +144,24 @@ protected:
       o.timeout_ms = 60000;
       result = run_program({ostrel_binary()}, o);
     });
-    ASSERT_TRUE(run("timeout 20 xdotool search --sync --onlyvisible --name '^Nascom II$'", &win));
-    win = win.substr(0, win.find('\n'));
-    ASSERT_FALSE(win.empty());
-    // No window manager: put the pointer on the window and give it the focus.
-    run("xdotool mousemove --window " + win + " 100 100");
-    run("xdotool windowfocus --sync " + win);
+    win = focus_window("Nascom II");
+    ASSERT_FALSE(win.empty()) << "no window titled Nascom II";
   }
 
   void TearDown() override {
     if (program.joinable()) {
-      run("xdotool key Escape");
+      shell_run("xdotool key Escape");
       program.join();
     }
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
+    if (!dir.empty()) {
+      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
-    if (!dir.empty()) EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
   }
 
   // The End key's dump of video memory, once keyscan has drawn the title.
   std::string screen_dump() {
     for (int tries = 0; tries < 50; tries++) {
-      run("xdotool key End");
+      shell_run("xdotool key End");
       pause_ms(200);
       std::string d = read_file(dir + "/screendump");
       if (d.size() == 1024 && d.compare(15 * 64 + 10, 10, "Key matrix") == 0) return d;
@@ -179,8 +172,9 @@ protected:
   // Hold `keys`, then check the matrix rows keyscan shows and the picture.
   void check_held(const std::string &keys, const std::array<uint8_t, 10> &rows) {
     SCOPED_TRACE("keys held: " + (keys.empty() ? std::string("none") : keys));
+    std::string codes = keycodes(keymap, keys);
     if (!keys.empty()) {
-      ASSERT_TRUE(run("xdotool keydown " + keys));
+      ASSERT_TRUE(shell_run("xdotool keydown " + codes));
     }
     pause_ms(300);
     std::string video = screen_dump();
@@ -192,7 +186,7 @@ protected:
     }
     pause_ms(300);  // the window catches up with the last redraw
     std::string shot = dir + "/window.xwd";
-    ASSERT_TRUE(run("xwd -silent -id " + win + " -out " + shot));
+    ASSERT_TRUE(shell_run("xwd -silent -id " + win + " -out " + shot));
     picture seen = read_xwd(read_file(shot)), want = render(video);
     EXPECT_EQ(seen.fault, "");
     ASSERT_EQ(seen.w, 384);
@@ -205,7 +199,7 @@ protected:
         }
     EXPECT_EQ(wrong, 0);
     if (!keys.empty()) {
-      ASSERT_TRUE(run("xdotool keyup " + keys));
+      ASSERT_TRUE(shell_run("xdotool keyup " + codes));
     }
   }
 };
@@ -223,8 +217,21 @@ TEST_F(window, keys_reach_the_matrix_and_the_screen_shows_video_memory) {
                                      {0x38, 0x40, 0, 0, 0x10, 0, 0x08, 0, 0x02}));
   ASSERT_NO_FATAL_FAILURE(check_held("", {}));
   // Escape ends the program, and with status 0.
-  ASSERT_TRUE(run("xdotool key Escape"));
+  ASSERT_TRUE(shell_run("xdotool key Escape"));
   program.join();
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+// When the X server goes away under it, the program ends at once with the
+// status of a display failure instead of hanging in its exit handlers.
+TEST_F(window, lost_display_ends_with_status_1) {
+  ASSERT_EQ(screen_dump().size(), 1024u);
+  kill(xvfb.pid, SIGTERM);
+  waitpid(xvfb.pid, nullptr, 0);
+  xvfb.pid = -1;
+  program.join();
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("Lost the connection to the display\n"), std::string::npos) << result.err;
 }
