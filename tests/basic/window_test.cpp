@@ -1,0 +1,124 @@
+// BASIC typed at the keyboard of the real window: the emulator on an X
+// server of the test's own, xdotool pressing the keys one at a time, and
+// the End key's "screendump" showing the screen afterwards.
+#include "process.h"
+#include "xwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// One xdotool command pressing the keys in turn, each held long enough for
+// the event loop (every 33 ms) and a keyboard scan to see it. A word that
+// starts with a capital, holds a '+' or is "space" or "minus" is a key name
+// ("Return", "End", "Control_L+c"); each character of any other word is a
+// key of its own, a space being the space bar.
+std::string keystrokes(const std::vector<std::string> &words) {
+  std::string s = "xdotool";
+  auto press = [&](const std::string &key) { s += " keydown " + key + " sleep 0.08 keyup " + key + " sleep 0.08"; };
+  for (const auto &w : words) {
+    bool name = isupper((unsigned char)w[0]) || w == "space" || w == "minus" || w.find('+') != std::string::npos;
+    if (name) {
+      press(w);
+    } else {
+      for (char c : w) press(c == ' ' ? std::string("space") : std::string(1, c));
+    }
+  }
+  return s;
+}
+
+// Visible line L of video memory (line 15 is the top row), spaces cut off.
+std::string line_of(const std::string &video, int line) {
+  std::string text = video.substr(line * 64 + 10, 48);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string rows_of(const std::string &video) {
+  std::string rows;
+  for (int i = 0; i < 16; i++) rows.append("|").append(line_of(video, (i + 15) % 16)).append("\n");
+  return rows;
+}
+
+class basic_window : public ::testing::Test {
+protected:
+  std::string dir;
+
+  void SetUp() override {
+    std::string missing = missing_program({"Xvfb", "xdotool"});
+    if (!missing.empty()) {
+      GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs it)";
+    }
+    dir = make_temp_dir();
+    write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
+    write_file(dir + "/basic.nal", read_file(BASIC_NAL));
+  }
+  void TearDown() override {
+    if (!dir.empty()) {
+      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+  }
+
+  // Starts the emulator in a window and types each group of keys, pausing
+  // `think_ms` after each; then End, and the screen dump ("" if none).
+  std::string type(const std::vector<std::vector<std::string>> &groups, int think_ms = 300) {
+    xvfb_server x;
+    if (!x.start()) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return "";
+    }
+    std::thread program([&] {
+      run_options o;
+      o.dir = dir;
+      o.headless = false;
+      o.timeout_ms = 60000;
+      run_program({ostrel_binary()}, o);
+    });
+    std::string win = focus_window("Nascom II");
+    EXPECT_FALSE(win.empty()) << "no emulator window";
+    if (!win.empty()) {
+      pause_ms(300);
+      for (const auto &keys : groups) {
+        EXPECT_TRUE(shell_run(keystrokes(keys)));
+        pause_ms(think_ms);
+      }
+      EXPECT_TRUE(shell_run(keystrokes({"End"})));
+      pause_ms(300);
+    }
+    shell_run("xdotool key Escape");
+    program.join();
+    std::string dump = read_file(dir + "/screendump");
+    EXPECT_EQ(dump.size(), 1024u) << "no screendump written";
+    return dump.size() == 1024 ? dump : "";
+  }
+
+  void expect_lines(const std::string &dump, const std::vector<std::string> &lines) {
+    for (size_t i = 0; i < lines.size(); i++)
+      EXPECT_EQ(line_of(dump, (int)i), lines[i]) << "line " << i << "\n" << rows_of(dump);
+  }
+};
+
+// J at the monitor's prompt, then a program typed and run.
+TEST_F(basic_window, j_then_a_typed_program_runs) {
+  std::string dump = type({{"j", "Return"}, {"10 print 50", "minus", "8", "Return"}, {"run", "Return"}});
+  ASSERT_FALSE(dump.empty());
+  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
+}
+
+// Ctrl+C stops an endless loop, and the program is still there.
+TEST_F(basic_window, ctrl_c_stops_a_running_program_and_keeps_it) {
+  std::string dump = type({{"j", "Return"}, {"10 goto 10", "Return"}, {"run", "Return"},
+                           {"Control_L+c"}, {"list", "Return"}}, 600);
+  ASSERT_FALSE(dump.empty());
+  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
+                      "LIST", "10 GOTO 10", "OK", "_"});
+}
+
+}  // namespace
