@@ -260,11 +260,12 @@ TEST(Basic, ErrorsNameTheLineAndKeepTheProgram) {
   }
 }
 
+// A line typed without a number names no line; line numbers outside 1-65529
+// are refused.
 TEST(Basic, ErrorsInDirectMode) {
   struct row { const char *typed, *message; };
   const row table[] = {
       {"PRINT (1", "?SN ERROR"},
-      {"10 PRINT", "?SN ERROR"},  // missing: the line above was entered
       {"65530 PRINT", "?SN ERROR"},
       {"0 PRINT", "?SN ERROR"},
       {"GOTO 1000", "?UL ERROR"},
@@ -273,13 +274,12 @@ TEST(Basic, ErrorsInDirectMode) {
   };
   std::string script;
   for (const row &r : table) script += std::string(r.typed) + "\n";
-  session s = run_basic(script);
+  session s = run_basic(script + "LIST\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
-  for (const row &r : table) {
-    if (std::string(r.typed) == "10 PRINT") continue;
+  for (const row &r : table)
     EXPECT_EQ(after(lines, r.typed, 2), (std::vector<std::string>{r.message, "OK"})) << r.typed;
-  }
+  EXPECT_EQ(after(lines, "LIST", 1)[0], "OK") << "no line was stored";
 }
 
 // The program is saved as text between marker lines in "serialout.txt"; that
