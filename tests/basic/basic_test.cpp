@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ TEST(Basic, MonitorAndBackWithZ) {
   auto lines = lines_of(s.transcript);
   auto mon = std::find(lines.begin(), lines.end(), "MONITOR");
   ASSERT_NE(mon, lines.end()) << s.transcript;
-  ASSERT_LT(mon + 3, lines.end()) << s.transcript;
+  ASSERT_LT(mon + 4, lines.end()) << s.transcript;
   EXPECT_NE(mon[1].find('Z'), std::string::npos) << "the monitor's prompt with Z typed: " << mon[1];
   EXPECT_EQ(std::vector<std::string>(mon + 2, mon + 5), (std::vector<std::string>{"OK", "LIST", "10 PRINT \"KEPT\""}));
 }
