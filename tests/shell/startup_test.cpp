@@ -120,9 +120,11 @@ class stop_signal : public ::testing::TestWithParam<int> {};
 TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
   std::string dir = make_temp_dir();
   write_file(dir + "/hi.nal",
-             "; LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A / HALT\n"
+             "; LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A\n"
+             "; then 65536 passes of a delay loop, so the processor thread is there to be seen, and HALT\n"
              "0000 3E 48 D3 01 3E 69 D3 01\n"
-             "0008 3E 0A D3 01 76 00 00 00\n");
+             "0008 3E 0A D3 01 06 00 0E 00\n"
+             "0010 0D 20 FD 10 F9 76 00 00\n");
   write_file(dir + "/basic.nal", "");
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
