@@ -7,14 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // One xdotool command pressing the keys in turn, each held long enough for
 // the event loop (every 33 ms) and a keyboard scan to see it. A word that
@@ -69,34 +65,12 @@ protected:
   // Starts the emulator in a window and types each group of keys, pausing
   // `think_ms` after each; then End, and the screen dump ("" if none).
   std::string type(const std::vector<std::vector<std::string>> &groups, int think_ms = 300) {
-    xvfb_server x;
-    if (!x.start()) {
-      ADD_FAILURE() << "Xvfb did not start";
-      return "";
-    }
-    std::thread program([&] {
-      run_options o;
-      o.dir = dir;
-      o.headless = false;
-      o.timeout_ms = 60000;
-      run_program({ostrel_binary()}, o);
-    });
-    std::string win = focus_window("Nascom II");
-    EXPECT_FALSE(win.empty()) << "no emulator window";
-    if (!win.empty()) {
-      pause_ms(300);
+    return screen_after_typing(dir, {}, [&] {
       for (const auto &keys : groups) {
         EXPECT_TRUE(shell_run(keystrokes(keys)));
         pause_ms(think_ms);
       }
-      EXPECT_TRUE(shell_run(keystrokes({"End"})));
-      pause_ms(300);
-    }
-    shell_run("xdotool key Escape");
-    program.join();
-    std::string dump = read_file(dir + "/screendump");
-    EXPECT_EQ(dump.size(), 1024u) << "no screendump written";
-    return dump.size() == 1024 ? dump : "";
+    });
   }
 
   void expect_lines(const std::string &dump, const std::vector<std::string> &lines) {

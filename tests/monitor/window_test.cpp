@@ -6,12 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
-
-static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Each key held long enough for the emulator's event loop and the monitor's
 // scan to see it, then released. "Shift_L+t" holds both; "x sleep 1.5"
@@ -68,34 +64,7 @@ protected:
   // Starts the emulator with these arguments in a window, types the keys,
   // presses End and returns the screen dump ("" if there is none).
   std::string type_at_the_monitor(const std::vector<std::string> &args, const std::vector<std::string> &keys) {
-    xvfb_server x;
-    if (!x.start()) {
-      ADD_FAILURE() << "Xvfb did not start";
-      return "";
-    }
-    std::vector<std::string> argv = {ostrel_binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::thread program([&] {
-      run_options o;
-      o.dir = dir;
-      o.headless = false;
-      o.timeout_ms = 60000;
-      run_program(argv, o);
-    });
-    std::string win = focus_window("Nascom II");
-    EXPECT_FALSE(win.empty()) << "no emulator window";
-    if (!win.empty()) {
-      pause_ms(300);
-      EXPECT_TRUE(shell_run(keystrokes(keys)));
-      pause_ms(300);
-      EXPECT_TRUE(shell_run(keystrokes({"End"})));
-      pause_ms(300);
-    }
-    shell_run("xdotool key Escape");
-    program.join();
-    std::string dump = read_file(dir + "/screendump");
-    EXPECT_EQ(dump.size(), 1024u) << "no screendump written";
-    return dump.size() == 1024 ? dump : "";
+    return screen_after_typing(dir, args, [&] { EXPECT_TRUE(shell_run(keystrokes(keys))); });
   }
 
   // The line the first record of the image shows: T 0 7.

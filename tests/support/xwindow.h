@@ -3,15 +3,24 @@
 // window found and given the focus (there is no window manager).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "process.h"
+
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The name of the first of these programs that is not on the PATH, or "".
 inline std::string missing_program(const std::vector<std::string> &programs) {
@@ -80,4 +89,39 @@ inline std::string focus_window(const std::string &title) {
   shell_run("xdotool mousemove --window " + win + " 100 100");
   shell_run("xdotool windowfocus --sync " + win);
   return win;
+}
+
+// Starts the emulator in `dir` with these arguments in a window on an X
+// server of its own, gives it the focus, runs `typing` (xdotool commands),
+// then presses End for a screen dump and Escape to quit. Returns the dump,
+// or "" (with a test failure) when there is none.
+inline std::string screen_after_typing(const std::string &dir, const std::vector<std::string> &args,
+                                       const std::function<void()> &typing) {
+  xvfb_server x;
+  if (!x.start()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return "";
+  }
+  std::vector<std::string> argv = {ostrel_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::thread program([&] {
+    run_options o;
+    o.dir = dir;
+    o.headless = false;
+    o.timeout_ms = 60000;
+    run_program(argv, o);
+  });
+  std::string win = focus_window("Nascom II");
+  EXPECT_FALSE(win.empty()) << "no emulator window";
+  if (!win.empty()) {
+    pause_ms(300);
+    typing();
+    EXPECT_TRUE(shell_run("xdotool keydown End sleep 0.1 keyup End"));
+    pause_ms(300);
+  }
+  shell_run("xdotool key Escape");
+  program.join();
+  std::string dump = read_file(dir + "/screendump");
+  EXPECT_EQ(dump.size(), 1024u) << "no screendump written";
+  return dump.size() == 1024 ? dump : "";
 }

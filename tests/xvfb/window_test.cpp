@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <thread>
 
-static void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A picture as the window shows it: lit (green) or dark (black) pixels.
 struct picture {
