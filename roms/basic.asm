@@ -477,6 +477,32 @@ cs_top:	push ix
 	scf
 	ret
 
+; The FOR entry of the variable at BC (BC = 0: the innermost loop), looking
+; no further than the first entry that is not a FOR loop: carry set, IX at
+; the entry and HL at the one below it; carry clear when there is none.
+for_find: ld ix,(CSP)
+ff_l:	call cs_top
+	ret nc
+	ld a,(ix+0)
+	cp 'F'
+	jr nz,ff_no
+	ld a,b
+	or c
+	jr z,ff_yes
+	ld a,(ix+1)
+	cp c
+	jr nz,ff_n
+	ld a,(ix+2)
+	cp b
+	jr z,ff_yes
+ff_n:	push hl
+	pop ix
+	jr ff_l
+ff_yes:	scf
+	ret
+ff_no:	or a
+	ret
+
 ; New FOR/GOSUB entry -> IX. Out of memory when it would meet the program.
 cpush:	ld hl,(CSP)
 	ld bc,0x10000-ENTRY
@@ -499,23 +525,9 @@ st_for:	call getvar
 	push hl
 	ld b,h			; a loop already running on v ends here,
 	ld c,l			; with the loops inside it
-	ld ix,(CSP)
-fr_l:	call cs_top
+	call for_find
 	jr nc,fr_d
-	ld a,(ix+0)
-	cp 'F'
-	jr nz,fr_d
-	ld a,(ix+1)
-	cp c
-	jr nz,fr_n
-	ld a,(ix+2)
-	cp b
-	jr nz,fr_n
 	ld (CSP),hl
-	jr fr_d
-fr_n:	push hl
-	pop ix
-	jr fr_l
 fr_d:	call synchk
 	defb '='
 	call expr
@@ -554,25 +566,9 @@ st_next: ld hl,0
 	call getvar
 nx_any:	ld b,h			; BC = the variable, 0 for the innermost loop
 	ld c,l
-	ld ix,(CSP)
-nx_l:	call cs_top
+	call for_find
 	jp nc,err_nf
-	ld a,(ix+0)
-	cp 'F'
-	jp nz,err_nf
-	ld a,b
-	or c
-	jr z,nx_f
-	ld a,(ix+1)
-	cp c
-	jr nz,nx_s
-	ld a,(ix+2)
-	cp b
-	jr z,nx_f
-nx_s:	push hl
-	pop ix
-	jr nx_l
-nx_f:	ld (CSP),ix		; loops inside this one are over
+	ld (CSP),ix		; loops inside this one are over
 	push hl			; the stack without this entry
 	ld l,(ix+1)
 	ld h,(ix+2)
