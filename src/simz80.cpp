@@ -365,6 +365,24 @@ uint16_t dfd_prefix(uint16_t index_in) {
 #define RET_IF(taken) (PC = (taken) ? pop(SP) : PC + 1)
 #define RST(target) (push(SP, PC + 1), PC = (target))
 
+// The opcode switch. With GCC and Clang each handler ends in a dispatch of
+// its own, through a table of the handlers' label addresses: no jump back to a
+// shared loop head, and the host predicts each handler's successor on its own.
+// Other compilers (or -DSIMZ80_PLAIN_SWITCH) get the same code as a switch.
+// NEXT counts the instruction just done for the pacing and goes on to the next.
+#if defined(__GNUC__) && !defined(SIMZ80_PLAIN_SWITCH)
+#define SIMZ80_THREADED 1
+#define OP(n) op_##n
+#define OPCODE_SWITCH(op) goto *handler[op];
+#define DISPATCH goto *handler[ram_get(PC)]
+#else
+#define SIMZ80_THREADED 0
+#define OP(n) case n
+#define OPCODE_SWITCH(op) dispatch: switch (op)
+#define DISPATCH goto dispatch
+#endif
+#define NEXT do { if (--left == 0) [[unlikely]] goto pace; DISPATCH; } while (0)
+
 int simz80(uint16_t start, int count, int (*callback)()) {
   unsigned A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
@@ -372,274 +390,283 @@ int simz80(uint16_t start, int count, int (*callback)()) {
   // Without a callback the countdown starts at 0 and so wraps only after 2^32
   // instructions, where the reload is all that happens: one test per instruction.
   unsigned left = callback ? unsigned(count) : 0;
+#if SIMZ80_THREADED
+#define ROW(h) &&op_0x##h##0, &&op_0x##h##1, &&op_0x##h##2, &&op_0x##h##3, &&op_0x##h##4, &&op_0x##h##5, \
+    &&op_0x##h##6, &&op_0x##h##7, &&op_0x##h##8, &&op_0x##h##9, &&op_0x##h##A, &&op_0x##h##B, &&op_0x##h##C, \
+    &&op_0x##h##D, &&op_0x##h##E, &&op_0x##h##F
+  static const void *const handler[256] = {ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7),
+                                           ROW(8), ROW(9), ROW(A), ROW(B), ROW(C), ROW(D), ROW(E), ROW(F)};
+#undef ROW
+#endif
 
-  for (;;) {
-    if (--left == 0 && callback) [[unlikely]] {
-      left = unsigned(count);
-      PC &= callback() ? 0 : ~0u;  // a restart continues at 0 and changes nothing else
-    }
-    switch (ram_get(PC)) {
-    case 0x00: case 0x40: case 0x49: case 0x52: case 0x5B: case 0x64: case 0x6D: case 0x7F:
-      PC += 1; break;                                                       // NOP, LD r,r
-    case 0x01: BC = word_at(PC + 1); PC += 3; break;                                // LD BC,nn
-    case 0x02: store(BC, A); PC += 1; break;                                        // LD (BC),A
-    case 0x03: BC = (BC + 1) & 0xFFFF; PC += 1; break;                              // INC BC
-    case 0x04: set_hi(BC, inc8(F, hi(BC))); PC += 1; break;                         // INC B
-    case 0x05: set_hi(BC, dec8(F, hi(BC))); PC += 1; break;                         // DEC B
-    case 0x06: set_hi(BC, ram_get(PC + 1)); PC += 2; break;                         // LD B,n
-    case 0x07: { unsigned a = A, c = a >> 7; rota(A, F, ((a << 1) | c) & 0xFF, c); PC += 1; break; }  // RLCA
-    case 0x08:                                                              // EX AF,AF'
+  NEXT;                          // the first instruction counts too
+pace:                            // every count-th instruction
+  if (callback) {
+    left = unsigned(count);
+    PC &= callback() ? 0 : ~0u;  // a restart continues at 0 and changes nothing else
+  }
+  OPCODE_SWITCH (ram_get(PC)) {
+    OP(0x00): OP(0x40): OP(0x49): OP(0x52): OP(0x5B): OP(0x64): OP(0x6D): OP(0x7F):
+      PC += 1; NEXT;                                                        // NOP, LD r,r
+    OP(0x01): BC = word_at(PC + 1); PC += 3; NEXT;                                  // LD BC,nn
+    OP(0x02): store(BC, A); PC += 1; NEXT;                                          // LD (BC),A
+    OP(0x03): BC = (BC + 1) & 0xFFFF; PC += 1; NEXT;                                // INC BC
+    OP(0x04): set_hi(BC, inc8(F, hi(BC))); PC += 1; NEXT;                           // INC B
+    OP(0x05): set_hi(BC, dec8(F, hi(BC))); PC += 1; NEXT;                           // DEC B
+    OP(0x06): set_hi(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD B,n
+    OP(0x07): { unsigned a = A, c = a >> 7; rota(A, F, ((a << 1) | c) & 0xFF, c); PC += 1; NEXT; }  // RLCA
+    OP(0x08):                                                              // EX AF,AF'
       af[af_sel] = uint16_t((A << 8) | F);
       af_sel ^= 1;
       A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
-      PC += 1; break;
-    case 0x09: HL = add16(F, HL, BC); PC += 1; break;                               // ADD HL,BC
-    case 0x0A: A = ram_get(BC); PC += 1; break;                                     // LD A,(BC)
-    case 0x0B: BC = (BC - 1) & 0xFFFF; PC += 1; break;                              // DEC BC
-    case 0x0C: set_lo(BC, inc8(F, lo(BC))); PC += 1; break;                         // INC C
-    case 0x0D: set_lo(BC, dec8(F, lo(BC))); PC += 1; break;                         // DEC C
-    case 0x0E: set_lo(BC, ram_get(PC + 1)); PC += 2; break;                         // LD C,n
-    case 0x0F: { unsigned a = A, c = a & 1; rota(A, F, (a >> 1) | (c << 7), c); PC += 1; break; }  // RRCA
-    case 0x10: set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); break;          // DJNZ e
-    case 0x11: DE = word_at(PC + 1); PC += 3; break;                                // LD DE,nn
-    case 0x12: store(DE, A); PC += 1; break;                                        // LD (DE),A
-    case 0x13: DE = (DE + 1) & 0xFFFF; PC += 1; break;                              // INC DE
-    case 0x14: set_hi(DE, inc8(F, hi(DE))); PC += 1; break;                         // INC D
-    case 0x15: set_hi(DE, dec8(F, hi(DE))); PC += 1; break;                         // DEC D
-    case 0x16: set_hi(DE, ram_get(PC + 1)); PC += 2; break;                         // LD D,n
-    case 0x17: { unsigned a = A; rota(A, F, ((a << 1) | (F & FC)) & 0xFF, a >> 7); PC += 1; break; }  // RLA
-    case 0x18: JR_IF(true); break;                                                  // JR e
-    case 0x19: HL = add16(F, HL, DE); PC += 1; break;                               // ADD HL,DE
-    case 0x1A: A = ram_get(DE); PC += 1; break;                                     // LD A,(DE)
-    case 0x1B: DE = (DE - 1) & 0xFFFF; PC += 1; break;                              // DEC DE
-    case 0x1C: set_lo(DE, inc8(F, lo(DE))); PC += 1; break;                         // INC E
-    case 0x1D: set_lo(DE, dec8(F, lo(DE))); PC += 1; break;                         // DEC E
-    case 0x1E: set_lo(DE, ram_get(PC + 1)); PC += 2; break;                         // LD E,n
-    case 0x1F: { unsigned a = A; rota(A, F, (a >> 1) | ((F & FC) << 7), a & 1); PC += 1; break; }  // RRA
-    case 0x20: JR_IF(!(F & FZ)); break;                                             // JR NZ,e
-    case 0x21: HL = word_at(PC + 1); PC += 3; break;                                // LD HL,nn
-    case 0x22: store_word(word_at(PC + 1), HL); PC += 3; break;                     // LD (nn),HL
-    case 0x23: HL = (HL + 1) & 0xFFFF; PC += 1; break;                              // INC HL
-    case 0x24: set_hi(HL, inc8(F, hi(HL))); PC += 1; break;                         // INC H
-    case 0x25: set_hi(HL, dec8(F, hi(HL))); PC += 1; break;                         // DEC H
-    case 0x26: set_hi(HL, ram_get(PC + 1)); PC += 2; break;                         // LD H,n
-    case 0x27: daa(A, F); PC += 1; break;                                           // DAA
-    case 0x28: JR_IF(F & FZ); break;                                                // JR Z,e
-    case 0x29: HL = add16(F, HL, HL); PC += 1; break;                               // ADD HL,HL
-    case 0x2A: HL = word_at(word_at(PC + 1)); PC += 3; break;                       // LD HL,(nn)
-    case 0x2B: HL = (HL - 1) & 0xFFFF; PC += 1; break;                              // DEC HL
-    case 0x2C: set_lo(HL, inc8(F, lo(HL))); PC += 1; break;                         // INC L
-    case 0x2D: set_lo(HL, dec8(F, lo(HL))); PC += 1; break;                         // DEC L
-    case 0x2E: set_lo(HL, ram_get(PC + 1)); PC += 2; break;                         // LD L,n
-    case 0x2F: {                                                            // CPL
+      PC += 1; NEXT;
+    OP(0x09): HL = add16(F, HL, BC); PC += 1; NEXT;                                 // ADD HL,BC
+    OP(0x0A): A = ram_get(BC); PC += 1; NEXT;                                       // LD A,(BC)
+    OP(0x0B): BC = (BC - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC BC
+    OP(0x0C): set_lo(BC, inc8(F, lo(BC))); PC += 1; NEXT;                           // INC C
+    OP(0x0D): set_lo(BC, dec8(F, lo(BC))); PC += 1; NEXT;                           // DEC C
+    OP(0x0E): set_lo(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD C,n
+    OP(0x0F): { unsigned a = A, c = a & 1; rota(A, F, (a >> 1) | (c << 7), c); PC += 1; NEXT; }  // RRCA
+    OP(0x10): set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); NEXT;            // DJNZ e
+    OP(0x11): DE = word_at(PC + 1); PC += 3; NEXT;                                  // LD DE,nn
+    OP(0x12): store(DE, A); PC += 1; NEXT;                                          // LD (DE),A
+    OP(0x13): DE = (DE + 1) & 0xFFFF; PC += 1; NEXT;                                // INC DE
+    OP(0x14): set_hi(DE, inc8(F, hi(DE))); PC += 1; NEXT;                           // INC D
+    OP(0x15): set_hi(DE, dec8(F, hi(DE))); PC += 1; NEXT;                           // DEC D
+    OP(0x16): set_hi(DE, ram_get(PC + 1)); PC += 2; NEXT;                           // LD D,n
+    OP(0x17): { unsigned a = A; rota(A, F, ((a << 1) | (F & FC)) & 0xFF, a >> 7); PC += 1; NEXT; }  // RLA
+    OP(0x18): JR_IF(true); NEXT;                                                    // JR e
+    OP(0x19): HL = add16(F, HL, DE); PC += 1; NEXT;                                 // ADD HL,DE
+    OP(0x1A): A = ram_get(DE); PC += 1; NEXT;                                       // LD A,(DE)
+    OP(0x1B): DE = (DE - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC DE
+    OP(0x1C): set_lo(DE, inc8(F, lo(DE))); PC += 1; NEXT;                           // INC E
+    OP(0x1D): set_lo(DE, dec8(F, lo(DE))); PC += 1; NEXT;                           // DEC E
+    OP(0x1E): set_lo(DE, ram_get(PC + 1)); PC += 2; NEXT;                           // LD E,n
+    OP(0x1F): { unsigned a = A; rota(A, F, (a >> 1) | ((F & FC) << 7), a & 1); PC += 1; NEXT; }  // RRA
+    OP(0x20): JR_IF(!(F & FZ)); NEXT;                                               // JR NZ,e
+    OP(0x21): HL = word_at(PC + 1); PC += 3; NEXT;                                  // LD HL,nn
+    OP(0x22): store_word(word_at(PC + 1), HL); PC += 3; NEXT;                       // LD (nn),HL
+    OP(0x23): HL = (HL + 1) & 0xFFFF; PC += 1; NEXT;                                // INC HL
+    OP(0x24): set_hi(HL, inc8(F, hi(HL))); PC += 1; NEXT;                           // INC H
+    OP(0x25): set_hi(HL, dec8(F, hi(HL))); PC += 1; NEXT;                           // DEC H
+    OP(0x26): set_hi(HL, ram_get(PC + 1)); PC += 2; NEXT;                           // LD H,n
+    OP(0x27): daa(A, F); PC += 1; NEXT;                                             // DAA
+    OP(0x28): JR_IF(F & FZ); NEXT;                                                  // JR Z,e
+    OP(0x29): HL = add16(F, HL, HL); PC += 1; NEXT;                                 // ADD HL,HL
+    OP(0x2A): HL = word_at(word_at(PC + 1)); PC += 3; NEXT;                         // LD HL,(nn)
+    OP(0x2B): HL = (HL - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC HL
+    OP(0x2C): set_lo(HL, inc8(F, lo(HL))); PC += 1; NEXT;                           // INC L
+    OP(0x2D): set_lo(HL, dec8(F, lo(HL))); PC += 1; NEXT;                           // DEC L
+    OP(0x2E): set_lo(HL, ram_get(PC + 1)); PC += 2; NEXT;                           // LD L,n
+    OP(0x2F): {                                                            // CPL
       A ^= 0xFF;
       F = (F & (FS | FZ | FP | FC)) | (A & (F5 | F3)) | FH | FN;
-      PC += 1; break;
+      PC += 1; NEXT;
     }
-    case 0x30: JR_IF(!(F & FC)); break;                                             // JR NC,e
-    case 0x31: SP = word_at(PC + 1); PC += 3; break;                                // LD SP,nn
-    case 0x32: store(word_at(PC + 1), A); PC += 3; break;                           // LD (nn),A
-    case 0x33: SP = (SP + 1) & 0xFFFF; PC += 1; break;                              // INC SP
-    case 0x34: store(HL, inc8(F, ram_get(HL))); PC += 1; break;                     // INC (HL)
-    case 0x35: store(HL, dec8(F, ram_get(HL))); PC += 1; break;                     // DEC (HL)
-    case 0x36: store(HL, ram_get(PC + 1)); PC += 2; break;                          // LD (HL),n
-    case 0x37: F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; break;     // SCF
-    case 0x38: JR_IF(F & FC); break;                                                // JR C,e
-    case 0x39: HL = add16(F, HL, SP); PC += 1; break;                               // ADD HL,SP
-    case 0x3A: A = ram_get(word_at(PC + 1)); PC += 3; break;                        // LD A,(nn)
-    case 0x3B: SP = (SP - 1) & 0xFFFF; PC += 1; break;                              // DEC SP
-    case 0x3C: A = inc8(F, A); PC += 1; break;                                      // INC A
-    case 0x3D: A = dec8(F, A); PC += 1; break;                                      // DEC A
-    case 0x3E: A = ram_get(PC + 1); PC += 2; break;                                 // LD A,n
-    case 0x3F: {                                                            // CCF
+    OP(0x30): JR_IF(!(F & FC)); NEXT;                                               // JR NC,e
+    OP(0x31): SP = word_at(PC + 1); PC += 3; NEXT;                                  // LD SP,nn
+    OP(0x32): store(word_at(PC + 1), A); PC += 3; NEXT;                             // LD (nn),A
+    OP(0x33): SP = (SP + 1) & 0xFFFF; PC += 1; NEXT;                                // INC SP
+    OP(0x34): store(HL, inc8(F, ram_get(HL))); PC += 1; NEXT;                       // INC (HL)
+    OP(0x35): store(HL, dec8(F, ram_get(HL))); PC += 1; NEXT;                       // DEC (HL)
+    OP(0x36): store(HL, ram_get(PC + 1)); PC += 2; NEXT;                            // LD (HL),n
+    OP(0x37): F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; NEXT;       // SCF
+    OP(0x38): JR_IF(F & FC); NEXT;                                                  // JR C,e
+    OP(0x39): HL = add16(F, HL, SP); PC += 1; NEXT;                                 // ADD HL,SP
+    OP(0x3A): A = ram_get(word_at(PC + 1)); PC += 3; NEXT;                          // LD A,(nn)
+    OP(0x3B): SP = (SP - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC SP
+    OP(0x3C): A = inc8(F, A); PC += 1; NEXT;                                        // INC A
+    OP(0x3D): A = dec8(F, A); PC += 1; NEXT;                                        // DEC A
+    OP(0x3E): A = ram_get(PC + 1); PC += 2; NEXT;                                   // LD A,n
+    OP(0x3F): {                                                            // CCF
       unsigned c = F & FC;
       F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | (c << 4) | (c ^ FC);
-      PC += 1; break;
+      PC += 1; NEXT;
     }
-    case 0x41: set_hi(BC, lo(BC)); PC += 1; break;                                  // LD B,C
-    case 0x42: set_hi(BC, hi(DE)); PC += 1; break;                                  // LD B,D
-    case 0x43: set_hi(BC, lo(DE)); PC += 1; break;                                  // LD B,E
-    case 0x44: set_hi(BC, hi(HL)); PC += 1; break;                                  // LD B,H
-    case 0x45: set_hi(BC, lo(HL)); PC += 1; break;                                  // LD B,L
-    case 0x46: set_hi(BC, ram_get(HL)); PC += 1; break;                             // LD B,(HL)
-    case 0x47: set_hi(BC, A); PC += 1; break;                                       // LD B,A
-    case 0x48: set_lo(BC, hi(BC)); PC += 1; break;                                  // LD C,B
-    case 0x4A: set_lo(BC, hi(DE)); PC += 1; break;                                  // LD C,D
-    case 0x4B: set_lo(BC, lo(DE)); PC += 1; break;                                  // LD C,E
-    case 0x4C: set_lo(BC, hi(HL)); PC += 1; break;                                  // LD C,H
-    case 0x4D: set_lo(BC, lo(HL)); PC += 1; break;                                  // LD C,L
-    case 0x4E: set_lo(BC, ram_get(HL)); PC += 1; break;                             // LD C,(HL)
-    case 0x4F: set_lo(BC, A); PC += 1; break;                                       // LD C,A
-    case 0x50: set_hi(DE, hi(BC)); PC += 1; break;                                  // LD D,B
-    case 0x51: set_hi(DE, lo(BC)); PC += 1; break;                                  // LD D,C
-    case 0x53: set_hi(DE, lo(DE)); PC += 1; break;                                  // LD D,E
-    case 0x54: set_hi(DE, hi(HL)); PC += 1; break;                                  // LD D,H
-    case 0x55: set_hi(DE, lo(HL)); PC += 1; break;                                  // LD D,L
-    case 0x56: set_hi(DE, ram_get(HL)); PC += 1; break;                             // LD D,(HL)
-    case 0x57: set_hi(DE, A); PC += 1; break;                                       // LD D,A
-    case 0x58: set_lo(DE, hi(BC)); PC += 1; break;                                  // LD E,B
-    case 0x59: set_lo(DE, lo(BC)); PC += 1; break;                                  // LD E,C
-    case 0x5A: set_lo(DE, hi(DE)); PC += 1; break;                                  // LD E,D
-    case 0x5C: set_lo(DE, hi(HL)); PC += 1; break;                                  // LD E,H
-    case 0x5D: set_lo(DE, lo(HL)); PC += 1; break;                                  // LD E,L
-    case 0x5E: set_lo(DE, ram_get(HL)); PC += 1; break;                             // LD E,(HL)
-    case 0x5F: set_lo(DE, A); PC += 1; break;                                       // LD E,A
-    case 0x60: set_hi(HL, hi(BC)); PC += 1; break;                                  // LD H,B
-    case 0x61: set_hi(HL, lo(BC)); PC += 1; break;                                  // LD H,C
-    case 0x62: set_hi(HL, hi(DE)); PC += 1; break;                                  // LD H,D
-    case 0x63: set_hi(HL, lo(DE)); PC += 1; break;                                  // LD H,E
-    case 0x65: set_hi(HL, lo(HL)); PC += 1; break;                                  // LD H,L
-    case 0x66: set_hi(HL, ram_get(HL)); PC += 1; break;                             // LD H,(HL)
-    case 0x67: set_hi(HL, A); PC += 1; break;                                       // LD H,A
-    case 0x68: set_lo(HL, hi(BC)); PC += 1; break;                                  // LD L,B
-    case 0x69: set_lo(HL, lo(BC)); PC += 1; break;                                  // LD L,C
-    case 0x6A: set_lo(HL, hi(DE)); PC += 1; break;                                  // LD L,D
-    case 0x6B: set_lo(HL, lo(DE)); PC += 1; break;                                  // LD L,E
-    case 0x6C: set_lo(HL, hi(HL)); PC += 1; break;                                  // LD L,H
-    case 0x6E: set_lo(HL, ram_get(HL)); PC += 1; break;                             // LD L,(HL)
-    case 0x6F: set_lo(HL, A); PC += 1; break;                                       // LD L,A
-    case 0x70: store(HL, hi(BC)); PC += 1; break;                                   // LD (HL),B
-    case 0x71: store(HL, lo(BC)); PC += 1; break;                                   // LD (HL),C
-    case 0x72: store(HL, hi(DE)); PC += 1; break;                                   // LD (HL),D
-    case 0x73: store(HL, lo(DE)); PC += 1; break;                                   // LD (HL),E
-    case 0x74: store(HL, hi(HL)); PC += 1; break;                                   // LD (HL),H
-    case 0x75: store(HL, lo(HL)); PC += 1; break;                                   // LD (HL),L
-    case 0x77: store(HL, A); PC += 1; break;                                        // LD (HL),A
-    case 0x78: A = hi(BC); PC += 1; break;                                          // LD A,B
-    case 0x79: A = lo(BC); PC += 1; break;                                          // LD A,C
-    case 0x7A: A = hi(DE); PC += 1; break;                                          // LD A,D
-    case 0x7B: A = lo(DE); PC += 1; break;                                          // LD A,E
-    case 0x7C: A = hi(HL); PC += 1; break;                                          // LD A,H
-    case 0x7D: A = lo(HL); PC += 1; break;                                          // LD A,L
-    case 0x7E: A = ram_get(HL); PC += 1; break;                                     // LD A,(HL)
-    case 0x80: add8(A, F, hi(BC), 0); PC += 1; break;                               // ADD A,B
-    case 0x81: add8(A, F, lo(BC), 0); PC += 1; break;                               // ADD A,C
-    case 0x82: add8(A, F, hi(DE), 0); PC += 1; break;                               // ADD A,D
-    case 0x83: add8(A, F, lo(DE), 0); PC += 1; break;                               // ADD A,E
-    case 0x84: add8(A, F, hi(HL), 0); PC += 1; break;                               // ADD A,H
-    case 0x85: add8(A, F, lo(HL), 0); PC += 1; break;                               // ADD A,L
-    case 0x86: add8(A, F, ram_get(HL), 0); PC += 1; break;                          // ADD A,(HL)
-    case 0x87: add8(A, F, A, 0); PC += 1; break;                                    // ADD A,A
-    case 0x88: add8(A, F, hi(BC), F & FC); PC += 1; break;                          // ADC A,B
-    case 0x89: add8(A, F, lo(BC), F & FC); PC += 1; break;                          // ADC A,C
-    case 0x8A: add8(A, F, hi(DE), F & FC); PC += 1; break;                          // ADC A,D
-    case 0x8B: add8(A, F, lo(DE), F & FC); PC += 1; break;                          // ADC A,E
-    case 0x8C: add8(A, F, hi(HL), F & FC); PC += 1; break;                          // ADC A,H
-    case 0x8D: add8(A, F, lo(HL), F & FC); PC += 1; break;                          // ADC A,L
-    case 0x8E: add8(A, F, ram_get(HL), F & FC); PC += 1; break;                     // ADC A,(HL)
-    case 0x8F: add8(A, F, A, F & FC); PC += 1; break;                               // ADC A,A
-    case 0x90: sub8(A, F, hi(BC), 0); PC += 1; break;                               // SUB B
-    case 0x91: sub8(A, F, lo(BC), 0); PC += 1; break;                               // SUB C
-    case 0x92: sub8(A, F, hi(DE), 0); PC += 1; break;                               // SUB D
-    case 0x93: sub8(A, F, lo(DE), 0); PC += 1; break;                               // SUB E
-    case 0x94: sub8(A, F, hi(HL), 0); PC += 1; break;                               // SUB H
-    case 0x95: sub8(A, F, lo(HL), 0); PC += 1; break;                               // SUB L
-    case 0x96: sub8(A, F, ram_get(HL), 0); PC += 1; break;                          // SUB (HL)
-    case 0x97: sub8(A, F, A, 0); PC += 1; break;                                    // SUB A
-    case 0x98: sub8(A, F, hi(BC), F & FC); PC += 1; break;                          // SBC A,B
-    case 0x99: sub8(A, F, lo(BC), F & FC); PC += 1; break;                          // SBC A,C
-    case 0x9A: sub8(A, F, hi(DE), F & FC); PC += 1; break;                          // SBC A,D
-    case 0x9B: sub8(A, F, lo(DE), F & FC); PC += 1; break;                          // SBC A,E
-    case 0x9C: sub8(A, F, hi(HL), F & FC); PC += 1; break;                          // SBC A,H
-    case 0x9D: sub8(A, F, lo(HL), F & FC); PC += 1; break;                          // SBC A,L
-    case 0x9E: sub8(A, F, ram_get(HL), F & FC); PC += 1; break;                     // SBC A,(HL)
-    case 0x9F: sub8(A, F, A, F & FC); PC += 1; break;                               // SBC A,A
-    case 0xA0: and8(A, F, hi(BC)); PC += 1; break;                                  // AND B
-    case 0xA1: and8(A, F, lo(BC)); PC += 1; break;                                  // AND C
-    case 0xA2: and8(A, F, hi(DE)); PC += 1; break;                                  // AND D
-    case 0xA3: and8(A, F, lo(DE)); PC += 1; break;                                  // AND E
-    case 0xA4: and8(A, F, hi(HL)); PC += 1; break;                                  // AND H
-    case 0xA5: and8(A, F, lo(HL)); PC += 1; break;                                  // AND L
-    case 0xA6: and8(A, F, ram_get(HL)); PC += 1; break;                             // AND (HL)
-    case 0xA7: and8(A, F, A); PC += 1; break;                                       // AND A
-    case 0xA8: xor8(A, F, hi(BC)); PC += 1; break;                                  // XOR B
-    case 0xA9: xor8(A, F, lo(BC)); PC += 1; break;                                  // XOR C
-    case 0xAA: xor8(A, F, hi(DE)); PC += 1; break;                                  // XOR D
-    case 0xAB: xor8(A, F, lo(DE)); PC += 1; break;                                  // XOR E
-    case 0xAC: xor8(A, F, hi(HL)); PC += 1; break;                                  // XOR H
-    case 0xAD: xor8(A, F, lo(HL)); PC += 1; break;                                  // XOR L
-    case 0xAE: xor8(A, F, ram_get(HL)); PC += 1; break;                             // XOR (HL)
-    case 0xAF: xor8(A, F, A); PC += 1; break;                                       // XOR A
-    case 0xB0: or8(A, F, hi(BC)); PC += 1; break;                                   // OR B
-    case 0xB1: or8(A, F, lo(BC)); PC += 1; break;                                   // OR C
-    case 0xB2: or8(A, F, hi(DE)); PC += 1; break;                                   // OR D
-    case 0xB3: or8(A, F, lo(DE)); PC += 1; break;                                   // OR E
-    case 0xB4: or8(A, F, hi(HL)); PC += 1; break;                                   // OR H
-    case 0xB5: or8(A, F, lo(HL)); PC += 1; break;                                   // OR L
-    case 0xB6: or8(A, F, ram_get(HL)); PC += 1; break;                              // OR (HL)
-    case 0xB7: or8(A, F, A); PC += 1; break;                                        // OR A
-    case 0xB8: cp8(A, F, hi(BC)); PC += 1; break;                                   // CP B
-    case 0xB9: cp8(A, F, lo(BC)); PC += 1; break;                                   // CP C
-    case 0xBA: cp8(A, F, hi(DE)); PC += 1; break;                                   // CP D
-    case 0xBB: cp8(A, F, lo(DE)); PC += 1; break;                                   // CP E
-    case 0xBC: cp8(A, F, hi(HL)); PC += 1; break;                                   // CP H
-    case 0xBD: cp8(A, F, lo(HL)); PC += 1; break;                                   // CP L
-    case 0xBE: cp8(A, F, ram_get(HL)); PC += 1; break;                              // CP (HL)
-    case 0xBF: cp8(A, F, A); PC += 1; break;                                        // CP A
-    case 0x76:                                                              // HALT
+    OP(0x41): set_hi(BC, lo(BC)); PC += 1; NEXT;                                    // LD B,C
+    OP(0x42): set_hi(BC, hi(DE)); PC += 1; NEXT;                                    // LD B,D
+    OP(0x43): set_hi(BC, lo(DE)); PC += 1; NEXT;                                    // LD B,E
+    OP(0x44): set_hi(BC, hi(HL)); PC += 1; NEXT;                                    // LD B,H
+    OP(0x45): set_hi(BC, lo(HL)); PC += 1; NEXT;                                    // LD B,L
+    OP(0x46): set_hi(BC, ram_get(HL)); PC += 1; NEXT;                               // LD B,(HL)
+    OP(0x47): set_hi(BC, A); PC += 1; NEXT;                                         // LD B,A
+    OP(0x48): set_lo(BC, hi(BC)); PC += 1; NEXT;                                    // LD C,B
+    OP(0x4A): set_lo(BC, hi(DE)); PC += 1; NEXT;                                    // LD C,D
+    OP(0x4B): set_lo(BC, lo(DE)); PC += 1; NEXT;                                    // LD C,E
+    OP(0x4C): set_lo(BC, hi(HL)); PC += 1; NEXT;                                    // LD C,H
+    OP(0x4D): set_lo(BC, lo(HL)); PC += 1; NEXT;                                    // LD C,L
+    OP(0x4E): set_lo(BC, ram_get(HL)); PC += 1; NEXT;                               // LD C,(HL)
+    OP(0x4F): set_lo(BC, A); PC += 1; NEXT;                                         // LD C,A
+    OP(0x50): set_hi(DE, hi(BC)); PC += 1; NEXT;                                    // LD D,B
+    OP(0x51): set_hi(DE, lo(BC)); PC += 1; NEXT;                                    // LD D,C
+    OP(0x53): set_hi(DE, lo(DE)); PC += 1; NEXT;                                    // LD D,E
+    OP(0x54): set_hi(DE, hi(HL)); PC += 1; NEXT;                                    // LD D,H
+    OP(0x55): set_hi(DE, lo(HL)); PC += 1; NEXT;                                    // LD D,L
+    OP(0x56): set_hi(DE, ram_get(HL)); PC += 1; NEXT;                               // LD D,(HL)
+    OP(0x57): set_hi(DE, A); PC += 1; NEXT;                                         // LD D,A
+    OP(0x58): set_lo(DE, hi(BC)); PC += 1; NEXT;                                    // LD E,B
+    OP(0x59): set_lo(DE, lo(BC)); PC += 1; NEXT;                                    // LD E,C
+    OP(0x5A): set_lo(DE, hi(DE)); PC += 1; NEXT;                                    // LD E,D
+    OP(0x5C): set_lo(DE, hi(HL)); PC += 1; NEXT;                                    // LD E,H
+    OP(0x5D): set_lo(DE, lo(HL)); PC += 1; NEXT;                                    // LD E,L
+    OP(0x5E): set_lo(DE, ram_get(HL)); PC += 1; NEXT;                               // LD E,(HL)
+    OP(0x5F): set_lo(DE, A); PC += 1; NEXT;                                         // LD E,A
+    OP(0x60): set_hi(HL, hi(BC)); PC += 1; NEXT;                                    // LD H,B
+    OP(0x61): set_hi(HL, lo(BC)); PC += 1; NEXT;                                    // LD H,C
+    OP(0x62): set_hi(HL, hi(DE)); PC += 1; NEXT;                                    // LD H,D
+    OP(0x63): set_hi(HL, lo(DE)); PC += 1; NEXT;                                    // LD H,E
+    OP(0x65): set_hi(HL, lo(HL)); PC += 1; NEXT;                                    // LD H,L
+    OP(0x66): set_hi(HL, ram_get(HL)); PC += 1; NEXT;                               // LD H,(HL)
+    OP(0x67): set_hi(HL, A); PC += 1; NEXT;                                         // LD H,A
+    OP(0x68): set_lo(HL, hi(BC)); PC += 1; NEXT;                                    // LD L,B
+    OP(0x69): set_lo(HL, lo(BC)); PC += 1; NEXT;                                    // LD L,C
+    OP(0x6A): set_lo(HL, hi(DE)); PC += 1; NEXT;                                    // LD L,D
+    OP(0x6B): set_lo(HL, lo(DE)); PC += 1; NEXT;                                    // LD L,E
+    OP(0x6C): set_lo(HL, hi(HL)); PC += 1; NEXT;                                    // LD L,H
+    OP(0x6E): set_lo(HL, ram_get(HL)); PC += 1; NEXT;                               // LD L,(HL)
+    OP(0x6F): set_lo(HL, A); PC += 1; NEXT;                                         // LD L,A
+    OP(0x70): store(HL, hi(BC)); PC += 1; NEXT;                                     // LD (HL),B
+    OP(0x71): store(HL, lo(BC)); PC += 1; NEXT;                                     // LD (HL),C
+    OP(0x72): store(HL, hi(DE)); PC += 1; NEXT;                                     // LD (HL),D
+    OP(0x73): store(HL, lo(DE)); PC += 1; NEXT;                                     // LD (HL),E
+    OP(0x74): store(HL, hi(HL)); PC += 1; NEXT;                                     // LD (HL),H
+    OP(0x75): store(HL, lo(HL)); PC += 1; NEXT;                                     // LD (HL),L
+    OP(0x77): store(HL, A); PC += 1; NEXT;                                          // LD (HL),A
+    OP(0x78): A = hi(BC); PC += 1; NEXT;                                            // LD A,B
+    OP(0x79): A = lo(BC); PC += 1; NEXT;                                            // LD A,C
+    OP(0x7A): A = hi(DE); PC += 1; NEXT;                                            // LD A,D
+    OP(0x7B): A = lo(DE); PC += 1; NEXT;                                            // LD A,E
+    OP(0x7C): A = hi(HL); PC += 1; NEXT;                                            // LD A,H
+    OP(0x7D): A = lo(HL); PC += 1; NEXT;                                            // LD A,L
+    OP(0x7E): A = ram_get(HL); PC += 1; NEXT;                                       // LD A,(HL)
+    OP(0x80): add8(A, F, hi(BC), 0); PC += 1; NEXT;                                 // ADD A,B
+    OP(0x81): add8(A, F, lo(BC), 0); PC += 1; NEXT;                                 // ADD A,C
+    OP(0x82): add8(A, F, hi(DE), 0); PC += 1; NEXT;                                 // ADD A,D
+    OP(0x83): add8(A, F, lo(DE), 0); PC += 1; NEXT;                                 // ADD A,E
+    OP(0x84): add8(A, F, hi(HL), 0); PC += 1; NEXT;                                 // ADD A,H
+    OP(0x85): add8(A, F, lo(HL), 0); PC += 1; NEXT;                                 // ADD A,L
+    OP(0x86): add8(A, F, ram_get(HL), 0); PC += 1; NEXT;                            // ADD A,(HL)
+    OP(0x87): add8(A, F, A, 0); PC += 1; NEXT;                                      // ADD A,A
+    OP(0x88): add8(A, F, hi(BC), F & FC); PC += 1; NEXT;                            // ADC A,B
+    OP(0x89): add8(A, F, lo(BC), F & FC); PC += 1; NEXT;                            // ADC A,C
+    OP(0x8A): add8(A, F, hi(DE), F & FC); PC += 1; NEXT;                            // ADC A,D
+    OP(0x8B): add8(A, F, lo(DE), F & FC); PC += 1; NEXT;                            // ADC A,E
+    OP(0x8C): add8(A, F, hi(HL), F & FC); PC += 1; NEXT;                            // ADC A,H
+    OP(0x8D): add8(A, F, lo(HL), F & FC); PC += 1; NEXT;                            // ADC A,L
+    OP(0x8E): add8(A, F, ram_get(HL), F & FC); PC += 1; NEXT;                       // ADC A,(HL)
+    OP(0x8F): add8(A, F, A, F & FC); PC += 1; NEXT;                                 // ADC A,A
+    OP(0x90): sub8(A, F, hi(BC), 0); PC += 1; NEXT;                                 // SUB B
+    OP(0x91): sub8(A, F, lo(BC), 0); PC += 1; NEXT;                                 // SUB C
+    OP(0x92): sub8(A, F, hi(DE), 0); PC += 1; NEXT;                                 // SUB D
+    OP(0x93): sub8(A, F, lo(DE), 0); PC += 1; NEXT;                                 // SUB E
+    OP(0x94): sub8(A, F, hi(HL), 0); PC += 1; NEXT;                                 // SUB H
+    OP(0x95): sub8(A, F, lo(HL), 0); PC += 1; NEXT;                                 // SUB L
+    OP(0x96): sub8(A, F, ram_get(HL), 0); PC += 1; NEXT;                            // SUB (HL)
+    OP(0x97): sub8(A, F, A, 0); PC += 1; NEXT;                                      // SUB A
+    OP(0x98): sub8(A, F, hi(BC), F & FC); PC += 1; NEXT;                            // SBC A,B
+    OP(0x99): sub8(A, F, lo(BC), F & FC); PC += 1; NEXT;                            // SBC A,C
+    OP(0x9A): sub8(A, F, hi(DE), F & FC); PC += 1; NEXT;                            // SBC A,D
+    OP(0x9B): sub8(A, F, lo(DE), F & FC); PC += 1; NEXT;                            // SBC A,E
+    OP(0x9C): sub8(A, F, hi(HL), F & FC); PC += 1; NEXT;                            // SBC A,H
+    OP(0x9D): sub8(A, F, lo(HL), F & FC); PC += 1; NEXT;                            // SBC A,L
+    OP(0x9E): sub8(A, F, ram_get(HL), F & FC); PC += 1; NEXT;                       // SBC A,(HL)
+    OP(0x9F): sub8(A, F, A, F & FC); PC += 1; NEXT;                                 // SBC A,A
+    OP(0xA0): and8(A, F, hi(BC)); PC += 1; NEXT;                                    // AND B
+    OP(0xA1): and8(A, F, lo(BC)); PC += 1; NEXT;                                    // AND C
+    OP(0xA2): and8(A, F, hi(DE)); PC += 1; NEXT;                                    // AND D
+    OP(0xA3): and8(A, F, lo(DE)); PC += 1; NEXT;                                    // AND E
+    OP(0xA4): and8(A, F, hi(HL)); PC += 1; NEXT;                                    // AND H
+    OP(0xA5): and8(A, F, lo(HL)); PC += 1; NEXT;                                    // AND L
+    OP(0xA6): and8(A, F, ram_get(HL)); PC += 1; NEXT;                               // AND (HL)
+    OP(0xA7): and8(A, F, A); PC += 1; NEXT;                                         // AND A
+    OP(0xA8): xor8(A, F, hi(BC)); PC += 1; NEXT;                                    // XOR B
+    OP(0xA9): xor8(A, F, lo(BC)); PC += 1; NEXT;                                    // XOR C
+    OP(0xAA): xor8(A, F, hi(DE)); PC += 1; NEXT;                                    // XOR D
+    OP(0xAB): xor8(A, F, lo(DE)); PC += 1; NEXT;                                    // XOR E
+    OP(0xAC): xor8(A, F, hi(HL)); PC += 1; NEXT;                                    // XOR H
+    OP(0xAD): xor8(A, F, lo(HL)); PC += 1; NEXT;                                    // XOR L
+    OP(0xAE): xor8(A, F, ram_get(HL)); PC += 1; NEXT;                               // XOR (HL)
+    OP(0xAF): xor8(A, F, A); PC += 1; NEXT;                                         // XOR A
+    OP(0xB0): or8(A, F, hi(BC)); PC += 1; NEXT;                                     // OR B
+    OP(0xB1): or8(A, F, lo(BC)); PC += 1; NEXT;                                     // OR C
+    OP(0xB2): or8(A, F, hi(DE)); PC += 1; NEXT;                                     // OR D
+    OP(0xB3): or8(A, F, lo(DE)); PC += 1; NEXT;                                     // OR E
+    OP(0xB4): or8(A, F, hi(HL)); PC += 1; NEXT;                                     // OR H
+    OP(0xB5): or8(A, F, lo(HL)); PC += 1; NEXT;                                     // OR L
+    OP(0xB6): or8(A, F, ram_get(HL)); PC += 1; NEXT;                                // OR (HL)
+    OP(0xB7): or8(A, F, A); PC += 1; NEXT;                                          // OR A
+    OP(0xB8): cp8(A, F, hi(BC)); PC += 1; NEXT;                                     // CP B
+    OP(0xB9): cp8(A, F, lo(BC)); PC += 1; NEXT;                                     // CP C
+    OP(0xBA): cp8(A, F, hi(DE)); PC += 1; NEXT;                                     // CP D
+    OP(0xBB): cp8(A, F, lo(DE)); PC += 1; NEXT;                                     // CP E
+    OP(0xBC): cp8(A, F, hi(HL)); PC += 1; NEXT;                                     // CP H
+    OP(0xBD): cp8(A, F, lo(HL)); PC += 1; NEXT;                                     // CP L
+    OP(0xBE): cp8(A, F, ram_get(HL)); PC += 1; NEXT;                                // CP (HL)
+    OP(0xBF): cp8(A, F, A); PC += 1; NEXT;                                          // CP A
+    OP(0x76):                                                              // HALT
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       return pc;
-    case 0xC0: RET_IF(!(F & FZ)); break;                                            // RET NZ
-    case 0xC1: BC = pop(SP); PC += 1; break;                                        // POP BC
-    case 0xC2: JP_IF(!(F & FZ)); break;                                             // JP NZ,nn
-    case 0xC3: JP_IF(true); break;                                                  // JP nn
-    case 0xC4: CALL_IF(!(F & FZ)); break;                                           // CALL NZ,nn
-    case 0xC5: push(SP, BC); PC += 1; break;                                        // PUSH BC
-    case 0xC6: add8(A, F, ram_get(PC + 1), 0); PC += 2; break;                      // ADD A,n
-    case 0xC7: RST(0x00); break;                                                    // RST 00
-    case 0xC8: RET_IF(F & FZ); break;                                               // RET Z
-    case 0xC9: RET_IF(true); break;                                                 // RET
-    case 0xCA: JP_IF(F & FZ); break;                                                // JP Z,nn
-    case 0xCB:                                                              // CB prefix
+    OP(0xC0): RET_IF(!(F & FZ)); NEXT;                                              // RET NZ
+    OP(0xC1): BC = pop(SP); PC += 1; NEXT;                                          // POP BC
+    OP(0xC2): JP_IF(!(F & FZ)); NEXT;                                               // JP NZ,nn
+    OP(0xC3): JP_IF(true); NEXT;                                                    // JP nn
+    OP(0xC4): CALL_IF(!(F & FZ)); NEXT;                                             // CALL NZ,nn
+    OP(0xC5): push(SP, BC); PC += 1; NEXT;                                          // PUSH BC
+    OP(0xC6): add8(A, F, ram_get(PC + 1), 0); PC += 2; NEXT;                        // ADD A,n
+    OP(0xC7): RST(0x00); NEXT;                                                      // RST 00
+    OP(0xC8): RET_IF(F & FZ); NEXT;                                                 // RET Z
+    OP(0xC9): RET_IF(true); NEXT;                                                   // RET
+    OP(0xCA): JP_IF(F & FZ); NEXT;                                                  // JP Z,nn
+    OP(0xCB):                                                              // CB prefix
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       cb_prefix(HL);
       RELOAD();
-      break;
-    case 0xCC: CALL_IF(F & FZ); break;                                              // CALL Z,nn
-    case 0xCD: CALL_IF(true); break;                                                // CALL nn
-    case 0xCE: add8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;                 // ADC A,n
-    case 0xCF: RST(0x08); break;                                                    // RST 08
-    case 0xD0: RET_IF(!(F & FC)); break;                                            // RET NC
-    case 0xD1: DE = pop(SP); PC += 1; break;                                        // POP DE
-    case 0xD2: JP_IF(!(F & FC)); break;                                             // JP NC,nn
-    case 0xD3: out(ram_get(PC + 1), uint8_t(A)); PC += 2; break;                    // OUT (n),A
-    case 0xD4: CALL_IF(!(F & FC)); break;                                           // CALL NC,nn
-    case 0xD5: push(SP, DE); PC += 1; break;                                        // PUSH DE
-    case 0xD6: sub8(A, F, ram_get(PC + 1), 0); PC += 2; break;                      // SUB n
-    case 0xD7: RST(0x10); break;                                                    // RST 10
-    case 0xD8: RET_IF(F & FC); break;                                               // RET C
-    case 0xD9:                                                              // EXX
+      NEXT;
+    OP(0xCC): CALL_IF(F & FZ); NEXT;                                                // CALL Z,nn
+    OP(0xCD): CALL_IF(true); NEXT;                                                  // CALL nn
+    OP(0xCE): add8(A, F, ram_get(PC + 1), F & FC); PC += 2; NEXT;                   // ADC A,n
+    OP(0xCF): RST(0x08); NEXT;                                                      // RST 08
+    OP(0xD0): RET_IF(!(F & FC)); NEXT;                                              // RET NC
+    OP(0xD1): DE = pop(SP); PC += 1; NEXT;                                          // POP DE
+    OP(0xD2): JP_IF(!(F & FC)); NEXT;                                               // JP NC,nn
+    OP(0xD3): out(ram_get(PC + 1), uint8_t(A)); PC += 2; NEXT;                      // OUT (n),A
+    OP(0xD4): CALL_IF(!(F & FC)); NEXT;                                             // CALL NC,nn
+    OP(0xD5): push(SP, DE); PC += 1; NEXT;                                          // PUSH DE
+    OP(0xD6): sub8(A, F, ram_get(PC + 1), 0); PC += 2; NEXT;                        // SUB n
+    OP(0xD7): RST(0x10); NEXT;                                                      // RST 10
+    OP(0xD8): RET_IF(F & FC); NEXT;                                                 // RET C
+    OP(0xD9):                                                              // EXX
       regs[regs_sel] = {uint16_t(BC), uint16_t(DE), uint16_t(HL)};
       regs_sel ^= 1;
       BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
-      PC += 1; break;
-    case 0xDA: JP_IF(F & FC); break;                                                // JP C,nn
-    case 0xDB: A = in(ram_get(PC + 1)) & 0xFF; PC += 2; break;                      // IN A,(n)
-    case 0xDC: CALL_IF(F & FC); break;                                              // CALL C,nn
-    case 0xDD:                                                              // DD prefix: IX
+      PC += 1; NEXT;
+    OP(0xDA): JP_IF(F & FC); NEXT;                                                  // JP C,nn
+    OP(0xDB): A = in(ram_get(PC + 1)) & 0xFF; PC += 2; NEXT;                        // IN A,(n)
+    OP(0xDC): CALL_IF(F & FC); NEXT;                                                // CALL C,nn
+    OP(0xDD):                                                              // DD prefix: IX
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       ix = dfd_prefix(ix);
       RELOAD();
-      break;
-    case 0xDE: sub8(A, F, ram_get(PC + 1), F & FC); PC += 2; break;                 // SBC A,n
-    case 0xDF: RST(0x18); break;                                                    // RST 18
-    case 0xE0: RET_IF(!(F & FP)); break;                                            // RET PO
-    case 0xE1: HL = pop(SP); PC += 1; break;                                        // POP HL
-    case 0xE2: JP_IF(!(F & FP)); break;                                             // JP PO,nn
-    case 0xE3: HL = ex_sp(SP, HL); PC += 1; break;                                  // EX (SP),HL
-    case 0xE4: CALL_IF(!(F & FP)); break;                                           // CALL PO,nn
-    case 0xE5: push(SP, HL); PC += 1; break;                                        // PUSH HL
-    case 0xE6: and8(A, F, ram_get(PC + 1)); PC += 2; break;                         // AND n
-    case 0xE7: RST(0x20); break;                                                    // RST 20
-    case 0xE8: RET_IF(F & FP); break;                                               // RET PE
-    case 0xE9: PC = HL; break;                                                      // JP (HL)
-    case 0xEA: JP_IF(F & FP); break;                                                // JP PE,nn
-    case 0xEB: std::swap(DE, HL); PC += 1; break;                                   // EX DE,HL
-    case 0xEC: CALL_IF(F & FP); break;                                              // CALL PE,nn
-    case 0xED: {                                                            // ED group
+      NEXT;
+    OP(0xDE): sub8(A, F, ram_get(PC + 1), F & FC); PC += 2; NEXT;                   // SBC A,n
+    OP(0xDF): RST(0x18); NEXT;                                                      // RST 18
+    OP(0xE0): RET_IF(!(F & FP)); NEXT;                                              // RET PO
+    OP(0xE1): HL = pop(SP); PC += 1; NEXT;                                          // POP HL
+    OP(0xE2): JP_IF(!(F & FP)); NEXT;                                               // JP PO,nn
+    OP(0xE3): HL = ex_sp(SP, HL); PC += 1; NEXT;                                    // EX (SP),HL
+    OP(0xE4): CALL_IF(!(F & FP)); NEXT;                                             // CALL PO,nn
+    OP(0xE5): push(SP, HL); PC += 1; NEXT;                                          // PUSH HL
+    OP(0xE6): and8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // AND n
+    OP(0xE7): RST(0x20); NEXT;                                                      // RST 20
+    OP(0xE8): RET_IF(F & FP); NEXT;                                                 // RET PE
+    OP(0xE9): PC = HL; NEXT;                                                        // JP (HL)
+    OP(0xEA): JP_IF(F & FP); NEXT;                                                  // JP PE,nn
+    OP(0xEB): std::swap(DE, HL); PC += 1; NEXT;                                     // EX DE,HL
+    OP(0xEC): CALL_IF(F & FP); NEXT;                                                // CALL PE,nn
+    OP(0xED): {                                                            // ED group
       unsigned s = ram_get(PC + 1);
       switch (s) {
       case 0x40: { unsigned v = in(lo(BC)) & 0xFF; set_hi(BC, v); F = parity_flags(v, F); PC += 2; break; }  // IN B,(C)
@@ -748,31 +775,30 @@ int simz80(uint16_t start, int count, int (*callback)()) {
       default:
         PC += 2; break;                 // every other undefined second byte: a two-byte no-op
       }
-      break;
+      NEXT;
     }
-    case 0xEE: xor8(A, F, ram_get(PC + 1)); PC += 2; break;                         // XOR n
-    case 0xEF: RST(0x28); break;                                                    // RST 28
-    case 0xF0: RET_IF(!(F & FS)); break;                                            // RET P
-    case 0xF1: { unsigned w = pop(SP); A = w >> 8, F = w & 0xFF; PC += 1; break; }  // POP AF
-    case 0xF2: JP_IF(!(F & FS)); break;                                             // JP P,nn
-    case 0xF3: IFF = 0; PC += 1; break;                                             // DI
-    case 0xF4: CALL_IF(!(F & FS)); break;                                           // CALL P,nn
-    case 0xF5: push(SP, (A << 8) | F); PC += 1; break;                              // PUSH AF
-    case 0xF6: or8(A, F, ram_get(PC + 1)); PC += 2; break;                          // OR n
-    case 0xF7: RST(0x30); break;                                                    // RST 30
-    case 0xF8: RET_IF(F & FS); break;                                               // RET M
-    case 0xF9: SP = HL; PC += 1; break;                                             // LD SP,HL
-    case 0xFA: JP_IF(F & FS); break;                                                // JP M,nn
-    case 0xFB: IFF = 3; PC += 1; break;                                             // EI
-    case 0xFC: CALL_IF(F & FS); break;                                              // CALL M,nn
-    case 0xFD:                                                              // FD prefix: IY
+    OP(0xEE): xor8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // XOR n
+    OP(0xEF): RST(0x28); NEXT;                                                      // RST 28
+    OP(0xF0): RET_IF(!(F & FS)); NEXT;                                              // RET P
+    OP(0xF1): { unsigned w = pop(SP); A = w >> 8, F = w & 0xFF; PC += 1; NEXT; }  // POP AF
+    OP(0xF2): JP_IF(!(F & FS)); NEXT;                                               // JP P,nn
+    OP(0xF3): IFF = 0; PC += 1; NEXT;                                               // DI
+    OP(0xF4): CALL_IF(!(F & FS)); NEXT;                                             // CALL P,nn
+    OP(0xF5): push(SP, (A << 8) | F); PC += 1; NEXT;                                // PUSH AF
+    OP(0xF6): or8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                            // OR n
+    OP(0xF7): RST(0x30); NEXT;                                                      // RST 30
+    OP(0xF8): RET_IF(F & FS); NEXT;                                                 // RET M
+    OP(0xF9): SP = HL; PC += 1; NEXT;                                               // LD SP,HL
+    OP(0xFA): JP_IF(F & FS); NEXT;                                                  // JP M,nn
+    OP(0xFB): IFF = 3; PC += 1; NEXT;                                               // EI
+    OP(0xFC): CALL_IF(F & FS); NEXT;                                                // CALL M,nn
+    OP(0xFD):                                                              // FD prefix: IY
       pc = uint16_t(PC + 1);
       WRITE_BACK();
       iy = dfd_prefix(iy);
       RELOAD();
-      break;
-    case 0xFE: cp8(A, F, ram_get(PC + 1)); PC += 2; break;                          // CP n
-    case 0xFF: RST(0x38); break;                                                    // RST 38
-    }
+      NEXT;
+    OP(0xFE): cp8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                            // CP n
+    OP(0xFF): RST(0x38); NEXT;                                                      // RST 38
   }
 }
