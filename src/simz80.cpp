@@ -89,27 +89,30 @@ ALWAYS_INLINE unsigned ex_sp(unsigned sp_, unsigned w) {
 // The carry vector a ^ b ^ exact_result holds in bit i the carry (or borrow)
 // into bit i: bit 4 is H, bit 8 is C, bit 8 ^ bit 7 is signed overflow.
 
-// S, 5 and 3 copied from the byte r; Z from r - 1, whose bit 8 is set only when r is 0.
-ALWAYS_INLINE unsigned sz53(unsigned r) { return (r & (FS | F5 | F3)) | (((r - 1) >> 2) & FZ); }
-// P/V of an 8-bit addition or subtraction: carry vector bit 8 XOR bit 7.
-ALWAYS_INLINE unsigned overflow8(unsigned cv) { return ((cv ^ (cv >> 1)) >> 5) & FP; }
+// Z for the byte r: r - 1 has bit 8 set only when r is 0.
+ALWAYS_INLINE unsigned zero8(unsigned r) { return ((r - 1) >> 2) & FZ; }
+// S, 5 and 3 copied from the byte r, and Z.
+ALWAYS_INLINE unsigned sz53(unsigned r) { return (r & (FS | F5 | F3)) | zero8(r); }
+// P/V of an 8-bit addition or subtraction: carry vector bit 8 XOR bit 7,
+// which adding 0x80 leaves in bit 8.
+ALWAYS_INLINE unsigned overflow8(unsigned cv) { return ((cv + 0x80) >> 6) & FP; }
 
 // 8-bit addition rule: A = A + b + c.
 ALWAYS_INLINE void add8(unsigned &a, unsigned &f, unsigned b, unsigned c) {
   unsigned s = a + b + c, cv = a ^ b ^ s;
   a = s & 0xFF;
-  f = sz53(a) | (cv & FH) | overflow8(cv) | (cv >> 8);
+  f = (s & (FS | F5 | F3)) | zero8(a) | (cv & FH) | overflow8(cv) | (cv >> 8);
 }
 // 8-bit subtraction rule: A = A - b - c.
 ALWAYS_INLINE void sub8(unsigned &a, unsigned &f, unsigned b, unsigned c) {
   unsigned s = a - b - c, cv = a ^ b ^ s;
   a = s & 0xFF;
-  f = sz53(a) | (cv & FH) | overflow8(cv) | FN | ((cv >> 8) & FC);
+  f = (s & (FS | F5 | F3)) | zero8(a) | (cv & FH) | overflow8(cv) | FN | ((cv >> 8) & FC);
 }
 // Comparison rule: the subtraction's flags, A kept, bits 5 and 3 from the operand.
 ALWAYS_INLINE void cp8(unsigned a, unsigned &f, unsigned b) {
   unsigned s = a - b, cv = a ^ b ^ s;
-  f = (sz53(s & 0xFF) & (FS | FZ)) | (b & (F5 | F3)) | (cv & FH) | overflow8(cv) | FN | ((cv >> 8) & FC);
+  f = (s & FS) | zero8(s & 0xFF) | (b & (F5 | F3)) | (cv & FH) | overflow8(cv) | FN | ((cv >> 8) & FC);
 }
 // Logic rule: A = r, H given (1 for AND), parity in P/V, N and C clear.
 ALWAYS_INLINE void logic8(unsigned &a, unsigned &f, unsigned r, unsigned h) { a = r; f = sz53(r) | partab[r] | h; }
@@ -117,18 +120,19 @@ ALWAYS_INLINE void and8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a &
 ALWAYS_INLINE void xor8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a ^ b, 0); }
 ALWAYS_INLINE void or8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a | b, 0); }
 
-// Increment and decrement rules: return the new byte, C kept. H is the carry
+// Increment and decrement rules, from the new byte r, C kept. H is the carry
 // (borrow) into bit 4, P/V the step across 0x7F/0x80.
-ALWAYS_INLINE unsigned inc8(unsigned &f, unsigned v) {
-  unsigned r = (v + 1) & 0xFF;
-  f = (f & FC) | sz53(r) | ((v ^ r) & FH) | (((r & ~v) >> 5) & FP);
-  return r;
+ALWAYS_INLINE unsigned inc_flags(unsigned f, unsigned r) {
+  return (f & FC) | sz53(r) | (((r - 1) ^ r) & FH) | (r == 0x80 ? FP : 0);
 }
-ALWAYS_INLINE unsigned dec8(unsigned &f, unsigned v) {
-  unsigned r = (v - 1) & 0xFF;
-  f = (f & FC) | sz53(r) | ((v ^ r) & FH) | (((v & ~r) >> 5) & FP) | FN;
-  return r;
+ALWAYS_INLINE unsigned dec_flags(unsigned f, unsigned r) {
+  return (f & FC) | sz53(r) | (((r + 1) ^ r) & FH) | (r == 0x7F ? FP : 0) | FN;
 }
+ALWAYS_INLINE unsigned inc8(unsigned &f, unsigned v) { unsigned r = (v + 1) & 0xFF; f = inc_flags(f, r); return r; }
+ALWAYS_INLINE unsigned dec8(unsigned &f, unsigned v) { unsigned r = (v - 1) & 0xFF; f = dec_flags(f, r); return r; }
+// INC and DEC of a pair's high byte step the whole pair by 0x100.
+ALWAYS_INLINE void inc_hi(unsigned &f, unsigned &rr) { rr = (rr + 0x100) & 0xFFFF; f = inc_flags(f, hi(rr)); }
+ALWAYS_INLINE void dec_hi(unsigned &f, unsigned &rr) { rr = (rr - 0x100) & 0xFFFF; f = dec_flags(f, hi(rr)); }
 
 // 16-bit addition rule (ADD HL/IX/IY,rr): S, Z, P/V kept; 5 and 3 from the high byte.
 ALWAYS_INLINE unsigned add16(unsigned &f, unsigned a, unsigned b) {
@@ -411,8 +415,8 @@ pace:                            // every count-th instruction
     OP(0x01): BC = word_at(PC + 1); PC += 3; NEXT;                                  // LD BC,nn
     OP(0x02): store(BC, A); PC += 1; NEXT;                                          // LD (BC),A
     OP(0x03): BC = (BC + 1) & 0xFFFF; PC += 1; NEXT;                                // INC BC
-    OP(0x04): set_hi(BC, inc8(F, hi(BC))); PC += 1; NEXT;                           // INC B
-    OP(0x05): set_hi(BC, dec8(F, hi(BC))); PC += 1; NEXT;                           // DEC B
+    OP(0x04): inc_hi(F, BC); PC += 1; NEXT;                                         // INC B
+    OP(0x05): dec_hi(F, BC); PC += 1; NEXT;                                         // DEC B
     OP(0x06): set_hi(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD B,n
     OP(0x07): { unsigned a = A, c = a >> 7; rota(A, F, ((a << 1) | c) & 0xFF, c); PC += 1; NEXT; }  // RLCA
     OP(0x08):                                                              // EX AF,AF'
@@ -431,8 +435,8 @@ pace:                            // every count-th instruction
     OP(0x11): DE = word_at(PC + 1); PC += 3; NEXT;                                  // LD DE,nn
     OP(0x12): store(DE, A); PC += 1; NEXT;                                          // LD (DE),A
     OP(0x13): DE = (DE + 1) & 0xFFFF; PC += 1; NEXT;                                // INC DE
-    OP(0x14): set_hi(DE, inc8(F, hi(DE))); PC += 1; NEXT;                           // INC D
-    OP(0x15): set_hi(DE, dec8(F, hi(DE))); PC += 1; NEXT;                           // DEC D
+    OP(0x14): inc_hi(F, DE); PC += 1; NEXT;                                         // INC D
+    OP(0x15): dec_hi(F, DE); PC += 1; NEXT;                                         // DEC D
     OP(0x16): set_hi(DE, ram_get(PC + 1)); PC += 2; NEXT;                           // LD D,n
     OP(0x17): { unsigned a = A; rota(A, F, ((a << 1) | (F & FC)) & 0xFF, a >> 7); PC += 1; NEXT; }  // RLA
     OP(0x18): JR_IF(true); NEXT;                                                    // JR e
@@ -447,8 +451,8 @@ pace:                            // every count-th instruction
     OP(0x21): HL = word_at(PC + 1); PC += 3; NEXT;                                  // LD HL,nn
     OP(0x22): store_word(word_at(PC + 1), HL); PC += 3; NEXT;                       // LD (nn),HL
     OP(0x23): HL = (HL + 1) & 0xFFFF; PC += 1; NEXT;                                // INC HL
-    OP(0x24): set_hi(HL, inc8(F, hi(HL))); PC += 1; NEXT;                           // INC H
-    OP(0x25): set_hi(HL, dec8(F, hi(HL))); PC += 1; NEXT;                           // DEC H
+    OP(0x24): inc_hi(F, HL); PC += 1; NEXT;                                         // INC H
+    OP(0x25): dec_hi(F, HL); PC += 1; NEXT;                                         // DEC H
     OP(0x26): set_hi(HL, ram_get(PC + 1)); PC += 2; NEXT;                           // LD H,n
     OP(0x27): daa(A, F); PC += 1; NEXT;                                             // DAA
     OP(0x28): JR_IF(F & FZ); NEXT;                                                  // JR Z,e
