@@ -35,8 +35,12 @@ void z80ex_cpm_load() {
 }
 
 uint64_t z80ex_cpm_run(uint64_t limit) {
+  if (limit == 0) {  // the timed run: nothing but the steps
+    while (!z80ex_doing_halt(cpu)) z80ex_step(cpu);
+    return 0;
+  }
   uint64_t done = 0;
-  while (!z80ex_doing_halt(cpu) && (limit == 0 || done < limit)) {
+  while (!z80ex_doing_halt(cpu) && done < limit) {
     z80ex_step(cpu);
     if (z80ex_last_op_type(cpu) == 0) ++done;  // a prefix byte alone is not yet an instruction
   }

@@ -13,7 +13,8 @@
 void z80ex_cpm_load();
 
 // Run until the program ends at the HALT at 0, or after `limit` complete
-// instructions (0: no limit). Returns the instructions executed.
+// instructions. Returns the instructions executed; with no limit (0) it
+// counts nothing and returns 0.
 uint64_t z80ex_cpm_run(uint64_t limit = 0);
 
 extern std::string z80ex_cpm_output;                  // everything printed, CR removed

@@ -418,7 +418,7 @@ pace:                            // every count-th instruction
     OP(0x04): inc_hi(F, BC); PC += 1; NEXT;                                         // INC B
     OP(0x05): dec_hi(F, BC); PC += 1; NEXT;                                         // DEC B
     OP(0x06): set_hi(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD B,n
-    OP(0x07): { unsigned a = A, c = a >> 7; rota(A, F, ((a << 1) | c) & 0xFF, c); PC += 1; NEXT; }  // RLCA
+    OP(0x07): { unsigned r = std::rotl(uint8_t(A), 1); rota(A, F, r, r & 1); PC += 1; NEXT; }  // RLCA
     OP(0x08):                                                              // EX AF,AF'
       af[af_sel] = uint16_t((A << 8) | F);
       af_sel ^= 1;
@@ -430,7 +430,7 @@ pace:                            // every count-th instruction
     OP(0x0C): set_lo(BC, inc8(F, lo(BC))); PC += 1; NEXT;                           // INC C
     OP(0x0D): set_lo(BC, dec8(F, lo(BC))); PC += 1; NEXT;                           // DEC C
     OP(0x0E): set_lo(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD C,n
-    OP(0x0F): { unsigned a = A, c = a & 1; rota(A, F, (a >> 1) | (c << 7), c); PC += 1; NEXT; }  // RRCA
+    OP(0x0F): { unsigned r = std::rotr(uint8_t(A), 1); rota(A, F, r, r >> 7); PC += 1; NEXT; }  // RRCA
     OP(0x10): set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); NEXT;            // DJNZ e
     OP(0x11): DE = word_at(PC + 1); PC += 3; NEXT;                                  // LD DE,nn
     OP(0x12): store(DE, A); PC += 1; NEXT;                                          // LD (DE),A
