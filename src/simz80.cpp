@@ -67,11 +67,12 @@ ALWAYS_INLINE void store(unsigned a, unsigned v) {
 ALWAYS_INLINE void store_word(unsigned a, unsigned w) { store(a, w & 0xFF); store(a + 1, (w >> 8) & 0xFF); }
 
 // Stack stores bypass the memory map: a push into ROM changes it.
-ALWAYS_INLINE void push(unsigned &sp_, unsigned w) {
-  ram_set(sp_ - 1, uint8_t(w >> 8));
+ALWAYS_INLINE void push_bytes(unsigned &sp_, unsigned high, unsigned low) {
+  ram_set(sp_ - 1, uint8_t(high));
   sp_ = (sp_ - 2) & 0xFFFF;
-  ram_set(sp_, uint8_t(w));
+  ram_set(sp_, uint8_t(low));
 }
+ALWAYS_INLINE void push(unsigned &sp_, unsigned w) { push_bytes(sp_, w >> 8, w & 0xFF); }
 ALWAYS_INLINE unsigned pop(unsigned &sp_) {
   unsigned w = word_at(sp_);
   sp_ = (sp_ + 2) & 0xFFFF;
@@ -362,9 +363,13 @@ uint16_t dfd_prefix(uint16_t index_in) {
 // CALL reads nn before the push, which may overwrite it.
 #define CALL_IF(taken)                                                   \
   do {                                                                   \
-    unsigned nn = word_at(PC + 1);                                       \
-    if (taken) { push(SP, PC + 3); PC = nn; }                            \
-    else PC += 3;                                                        \
+    if (taken) {                                                         \
+      unsigned nn = word_at(PC + 1);                                     \
+      push(SP, PC + 3);                                                  \
+      PC = nn;                                                           \
+    } else {                                                             \
+      PC += 3;                                                           \
+    }                                                                    \
   } while (0)
 #define RET_IF(taken) (PC = (taken) ? pop(SP) : PC + 1)
 #define RST(target) (push(SP, PC + 1), PC = (target))
@@ -784,11 +789,11 @@ pace:                            // every count-th instruction
     OP(0xEE): xor8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // XOR n
     OP(0xEF): RST(0x28); NEXT;                                                      // RST 28
     OP(0xF0): RET_IF(!(F & FS)); NEXT;                                              // RET P
-    OP(0xF1): { unsigned w = pop(SP); A = w >> 8, F = w & 0xFF; PC += 1; NEXT; }  // POP AF
+    OP(0xF1): F = ram_get(SP), A = ram_get(SP + 1), SP = (SP + 2) & 0xFFFF; PC += 1; NEXT;  // POP AF
     OP(0xF2): JP_IF(!(F & FS)); NEXT;                                               // JP P,nn
     OP(0xF3): IFF = 0; PC += 1; NEXT;                                               // DI
     OP(0xF4): CALL_IF(!(F & FS)); NEXT;                                             // CALL P,nn
-    OP(0xF5): push(SP, (A << 8) | F); PC += 1; NEXT;                                // PUSH AF
+    OP(0xF5): push_bytes(SP, A, F); PC += 1; NEXT;                                  // PUSH AF
     OP(0xF6): or8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                            // OR n
     OP(0xF7): RST(0x30); NEXT;                                                      // RST 30
     OP(0xF8): RET_IF(F & FS); NEXT;                                                 // RET M
