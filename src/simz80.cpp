@@ -21,6 +21,7 @@
 #include "simz80.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "ostrel.h"
@@ -54,7 +55,19 @@ ALWAYS_INLINE void set_hi(unsigned &rr, unsigned v) { rr = (rr & 0x00FF) | (v <<
 ALWAYS_INLINE void set_lo(unsigned &rr, unsigned v) { rr = (rr & 0xFF00) | v; }
 
 // ---- memory ----
-ALWAYS_INLINE unsigned word_at(unsigned a) { return ram_get(a) | (ram_get(a + 1) << 8); }
+// A little-endian word at a and a + 1. Only the processor thread writes ram
+// while the core runs (the main thread just reads it), so the core's own
+// loads race with nothing and need not be atomic: away from the end of memory
+// the word comes in one 16-bit load of the bytes that the atomics hold.
+static_assert(sizeof(ram[0]) == 1, "ram holds one plain byte per address");
+ALWAYS_INLINE unsigned word_at(unsigned a) {
+  a &= 0xFFFF;
+  if (std::endian::native != std::endian::little || a == 0xFFFF) [[unlikely]]
+    return ram_get(a) | (ram_get(a + 1) << 8);
+  uint16_t w;
+  std::memcpy(&w, reinterpret_cast<const unsigned char *>(ram) + a, 2);
+  return w;
+}
 
 // A data store: the RAM between the monitor's first workspace byte and the
 // BASIC ROM is written directly; everything else (ROM, video memory, 0x0C00,
