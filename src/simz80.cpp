@@ -79,16 +79,17 @@ ALWAYS_INLINE void store(unsigned a, unsigned v) {
 }
 ALWAYS_INLINE void store_word(unsigned a, unsigned w) { store(a, w & 0xFF); store(a + 1, (w >> 8) & 0xFF); }
 
-// Stack stores bypass the memory map: a push into ROM changes it.
+// Stack stores bypass the memory map: a push into ROM changes it. The stack
+// pointer may run past 0xFFFF here: every use takes it modulo 65536.
 ALWAYS_INLINE void push_bytes(unsigned &sp_, unsigned high, unsigned low) {
   ram_set(sp_ - 1, uint8_t(high));
-  sp_ = (sp_ - 2) & 0xFFFF;
+  sp_ -= 2;
   ram_set(sp_, uint8_t(low));
 }
 ALWAYS_INLINE void push(unsigned &sp_, unsigned w) { push_bytes(sp_, w >> 8, w & 0xFF); }
 ALWAYS_INLINE unsigned pop(unsigned &sp_) {
   unsigned w = word_at(sp_);
-  sp_ = (sp_ + 2) & 0xFFFF;
+  sp_ += 2;
   return w;
 }
 // EX (SP),rr: both bytes read first, then the register stored as a stack store.
@@ -273,7 +274,7 @@ uint16_t dfd_prefix(uint16_t index_in) {
     case 0x09: index = add16(F, index, BC); pc = uint16_t(p + 1); break;            // ADD IX,BC
     case 0x19: index = add16(F, index, DE); pc = uint16_t(p + 1); break;            // ADD IX,DE
     case 0x29: index = add16(F, index, index); pc = uint16_t(p + 1); break;         // ADD IX,IX
-    case 0x39: index = add16(F, index, SP); pc = uint16_t(p + 1); break;            // ADD IX,SP
+    case 0x39: index = add16(F, index, SP & 0xFFFF); pc = uint16_t(p + 1); break;   // ADD IX,SP
     case 0x21: index = uint16_t(word_at(p + 1)); pc = uint16_t(p + 3); break;       // LD IX,nn
     case 0x22: store_word(word_at(p + 1), index); pc = uint16_t(p + 3); break;      // LD (nn),IX
     case 0x2A: index = uint16_t(word_at(word_at(p + 1))); pc = uint16_t(p + 3); break;  // LD IX,(nn)
@@ -408,7 +409,7 @@ uint16_t dfd_prefix(uint16_t index_in) {
 int simz80(uint16_t start, int count, int (*callback)()) {
   unsigned A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
-  unsigned SP = sp, PC = start;  // PC may run past 0xFFFF: every use takes it modulo 65536
+  unsigned SP = sp, PC = start;  // both may run past 0xFFFF: every use takes them modulo 65536
   // Without a callback the countdown starts at 0 and so wraps only after 2^32
   // instructions, where the reload is all that happens: one test per instruction.
   unsigned left = callback ? unsigned(count) : 0;
@@ -488,15 +489,15 @@ pace:                            // every count-th instruction
     OP(0x30): JR_IF(!(F & FC)); NEXT;                                               // JR NC,e
     OP(0x31): SP = word_at(PC + 1); PC += 3; NEXT;                                  // LD SP,nn
     OP(0x32): store(word_at(PC + 1), A); PC += 3; NEXT;                             // LD (nn),A
-    OP(0x33): SP = (SP + 1) & 0xFFFF; PC += 1; NEXT;                                // INC SP
+    OP(0x33): SP += 1; PC += 1; NEXT;                                               // INC SP
     OP(0x34): store(HL, inc8(F, ram_get(HL))); PC += 1; NEXT;                       // INC (HL)
     OP(0x35): store(HL, dec8(F, ram_get(HL))); PC += 1; NEXT;                       // DEC (HL)
     OP(0x36): store(HL, ram_get(PC + 1)); PC += 2; NEXT;                            // LD (HL),n
     OP(0x37): F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; NEXT;       // SCF
     OP(0x38): JR_IF(F & FC); NEXT;                                                  // JR C,e
-    OP(0x39): HL = add16(F, HL, SP); PC += 1; NEXT;                                 // ADD HL,SP
+    OP(0x39): HL = add16(F, HL, SP & 0xFFFF); PC += 1; NEXT;                        // ADD HL,SP
     OP(0x3A): A = ram_get(word_at(PC + 1)); PC += 3; NEXT;                          // LD A,(nn)
-    OP(0x3B): SP = (SP - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC SP
+    OP(0x3B): SP -= 1; PC += 1; NEXT;                                               // DEC SP
     OP(0x3C): A = inc8(F, A); PC += 1; NEXT;                                        // INC A
     OP(0x3D): A = dec8(F, A); PC += 1; NEXT;                                        // DEC A
     OP(0x3E): A = ram_get(PC + 1); PC += 2; NEXT;                                   // LD A,n
@@ -710,11 +711,11 @@ pace:                            // every count-th instruction
       case 0x42: HL = sbc16(F, HL, BC); PC += 2; break;                             // SBC HL,BC
       case 0x52: HL = sbc16(F, HL, DE); PC += 2; break;                             // SBC HL,DE
       case 0x62: HL = sbc16(F, HL, HL); PC += 2; break;                             // SBC HL,HL
-      case 0x72: HL = sbc16(F, HL, SP); PC += 2; break;                             // SBC HL,SP
+      case 0x72: HL = sbc16(F, HL, SP & 0xFFFF); PC += 2; break;                             // SBC HL,SP
       case 0x4A: HL = adc16(F, HL, BC); PC += 2; break;                             // ADC HL,BC
       case 0x5A: HL = adc16(F, HL, DE); PC += 2; break;                             // ADC HL,DE
       case 0x6A: HL = adc16(F, HL, HL); PC += 2; break;                             // ADC HL,HL
-      case 0x7A: HL = adc16(F, HL, SP); PC += 2; break;                             // ADC HL,SP
+      case 0x7A: HL = adc16(F, HL, SP & 0xFFFF); PC += 2; break;                             // ADC HL,SP
       case 0x43: store_word(word_at(PC + 2), BC); PC += 4; break;                   // LD (nn),BC
       case 0x53: store_word(word_at(PC + 2), DE); PC += 4; break;                   // LD (nn),DE
       case 0x63: store_word(word_at(PC + 2), HL); PC += 4; break;                   // LD (nn),HL
@@ -802,7 +803,7 @@ pace:                            // every count-th instruction
     OP(0xEE): xor8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // XOR n
     OP(0xEF): RST(0x28); NEXT;                                                      // RST 28
     OP(0xF0): RET_IF(!(F & FS)); NEXT;                                              // RET P
-    OP(0xF1): F = ram_get(SP), A = ram_get(SP + 1), SP = (SP + 2) & 0xFFFF; PC += 1; NEXT;  // POP AF
+    OP(0xF1): F = ram_get(SP), A = ram_get(SP + 1), SP += 2; PC += 1; NEXT;         // POP AF
     OP(0xF2): JP_IF(!(F & FS)); NEXT;                                               // JP P,nn
     OP(0xF3): IFF = 0; PC += 1; NEXT;                                               // DI
     OP(0xF4): CALL_IF(!(F & FS)); NEXT;                                             // CALL P,nn
