@@ -55,17 +55,20 @@ ALWAYS_INLINE void set_hi(unsigned &rr, unsigned v) { rr = (rr & 0x00FF) | (v <<
 ALWAYS_INLINE void set_lo(unsigned &rr, unsigned v) { rr = (rr & 0xFF00) | v; }
 
 // ---- memory ----
-// A little-endian word at a and a + 1. Only the processor thread writes ram
-// while the core runs (the main thread just reads it), so the core's own
-// loads race with nothing and need not be atomic: away from the end of memory
-// the word comes in one 16-bit load of the bytes that the atomics hold.
+// Loads. Only the processor thread writes ram while the core runs (the main
+// thread just reads it), so the core's own loads race with nothing and need
+// not be atomic: they read the bytes that the atomics hold as plain bytes,
+// which every compiler turns into single moves, and a little-endian word
+// away from the end of memory in one 16-bit load.
 static_assert(sizeof(ram[0]) == 1, "ram holds one plain byte per address");
+ALWAYS_INLINE const unsigned char *ram_bytes() { return reinterpret_cast<const unsigned char *>(ram); }
+ALWAYS_INLINE unsigned byte_at(unsigned a) { return ram_bytes()[a & 0xFFFF]; }
 ALWAYS_INLINE unsigned word_at(unsigned a) {
   a &= 0xFFFF;
   if (std::endian::native != std::endian::little || a == 0xFFFF) [[unlikely]]
-    return ram_get(a) | (ram_get(a + 1) << 8);
+    return byte_at(a) | (byte_at(a + 1) << 8);
   uint16_t w;
-  std::memcpy(&w, reinterpret_cast<const unsigned char *>(ram) + a, 2);
+  std::memcpy(&w, ram_bytes() + a, 2);
   return w;
 }
 
@@ -149,10 +152,11 @@ ALWAYS_INLINE unsigned dec8(unsigned &f, unsigned v) { unsigned r = (v - 1) & 0x
 ALWAYS_INLINE void inc_hi(unsigned &f, unsigned &rr) { rr = (rr + 0x100) & 0xFFFF; f = inc_flags(f, hi(rr)); }
 ALWAYS_INLINE void dec_hi(unsigned &f, unsigned &rr) { rr = (rr - 0x100) & 0xFFFF; f = dec_flags(f, hi(rr)); }
 
-// 16-bit addition rule (ADD HL/IX/IY,rr): S, Z, P/V kept; 5 and 3 from the high byte.
+// 16-bit addition rule (ADD HL/IX/IY,rr): S, Z, P/V kept; 5 and 3 from the
+// high byte, H from carry vector bit 12, taken together one byte down.
 ALWAYS_INLINE unsigned add16(unsigned &f, unsigned a, unsigned b) {
   unsigned s = a + b, cv = a ^ b ^ s;
-  f = (f & (FS | FZ | FP)) | ((s >> 8) & (F5 | F3)) | ((cv >> 8) & FH) | (s >> 16);
+  f = (f & (FS | FZ | FP)) | (((s & 0x2800) | (cv & 0x1000)) >> 8) | (s >> 16);
   return s & 0xFFFF;
 }
 // 16-bit add-with-carry and subtract-with-borrow rules (ADC/SBC HL,rr).
@@ -205,7 +209,7 @@ ALWAYS_INLINE unsigned rel(unsigned pc_, unsigned e) { return pc_ + 2 + unsigned
 // One CB instruction. `pc` points at the sub-opcode; `addr` is what field 6
 // means: HL from the run loop, IX+d or IY+d from dfd_prefix.
 void cb_prefix(uint16_t addr) {
-  unsigned op = ram_get(pc);
+  unsigned op = byte_at(pc);
   pc = uint16_t(pc + 1);
   unsigned A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
@@ -217,7 +221,7 @@ void cb_prefix(uint16_t addr) {
     case 3: v = lo(DE); break;
     case 4: v = hi(HL); break;
     case 5: v = lo(HL); break;
-    case 6: v = ram_get(addr); break;
+    case 6: v = byte_at(addr); break;
     default: v = A; break;
   }
   unsigned r = v, c_in = F & FC;
@@ -266,10 +270,10 @@ void cb_prefix(uint16_t addr) {
 // sub-opcode without an index form leaves pc on it: the prefix then acted as
 // a one-byte instruction of its own and the run loop executes the byte next.
 uint16_t dfd_prefix(uint16_t index_in) {
-  unsigned index = index_in, p = pc, x = ram_get(p);
+  unsigned index = index_in, p = pc, x = byte_at(p);
   unsigned A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl, SP = sp;
-  unsigned ea = (index + unsigned(int8_t(ram_get(p + 1)))) & 0xFFFF;  // for the (IX+d) forms
+  unsigned ea = (index + unsigned(int8_t(byte_at(p + 1)))) & 0xFFFF;  // for the (IX+d) forms
   switch (x) {
     case 0x09: index = add16(F, index, BC); pc = uint16_t(p + 1); break;            // ADD IX,BC
     case 0x19: index = add16(F, index, DE); pc = uint16_t(p + 1); break;            // ADD IX,DE
@@ -284,30 +288,30 @@ uint16_t dfd_prefix(uint16_t index_in) {
     case 0x25: set_hi(index, dec8(F, hi(index))); pc = uint16_t(p + 1); break;      // DEC IXH
     case 0x2C: set_lo(index, inc8(F, lo(index))); pc = uint16_t(p + 1); break;      // INC IXL
     case 0x2D: set_lo(index, dec8(F, lo(index))); pc = uint16_t(p + 1); break;      // DEC IXL
-    case 0x26: set_hi(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;          // LD IXH,n
-    case 0x2E: set_lo(index, ram_get(p + 1)); pc = uint16_t(p + 2); break;          // LD IXL,n
-    case 0x34: store(ea, inc8(F, ram_get(ea))); pc = uint16_t(p + 2); break;        // INC (IX+d)
-    case 0x35: store(ea, dec8(F, ram_get(ea))); pc = uint16_t(p + 2); break;        // DEC (IX+d)
-    case 0x36: store(ea, ram_get(p + 2)); pc = uint16_t(p + 3); break;              // LD (IX+d),n
+    case 0x26: set_hi(index, byte_at(p + 1)); pc = uint16_t(p + 2); break;          // LD IXH,n
+    case 0x2E: set_lo(index, byte_at(p + 1)); pc = uint16_t(p + 2); break;          // LD IXL,n
+    case 0x34: store(ea, inc8(F, byte_at(ea))); pc = uint16_t(p + 2); break;        // INC (IX+d)
+    case 0x35: store(ea, dec8(F, byte_at(ea))); pc = uint16_t(p + 2); break;        // DEC (IX+d)
+    case 0x36: store(ea, byte_at(p + 2)); pc = uint16_t(p + 3); break;              // LD (IX+d),n
     case 0x44: set_hi(BC, hi(index)); pc = uint16_t(p + 1); break;                  // LD B,IXH
     case 0x45: set_hi(BC, lo(index)); pc = uint16_t(p + 1); break;                  // LD B,IXL
-    case 0x46: set_hi(BC, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD B,(IX+d)
+    case 0x46: set_hi(BC, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD B,(IX+d)
     case 0x4C: set_lo(BC, hi(index)); pc = uint16_t(p + 1); break;                  // LD C,IXH
     case 0x4D: set_lo(BC, lo(index)); pc = uint16_t(p + 1); break;                  // LD C,IXL
-    case 0x4E: set_lo(BC, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD C,(IX+d)
+    case 0x4E: set_lo(BC, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD C,(IX+d)
     case 0x54: set_hi(DE, hi(index)); pc = uint16_t(p + 1); break;                  // LD D,IXH
     case 0x55: set_hi(DE, lo(index)); pc = uint16_t(p + 1); break;                  // LD D,IXL
-    case 0x56: set_hi(DE, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD D,(IX+d)
+    case 0x56: set_hi(DE, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD D,(IX+d)
     case 0x5C: set_lo(DE, hi(index)); pc = uint16_t(p + 1); break;                  // LD E,IXH
     case 0x5D: set_lo(DE, lo(index)); pc = uint16_t(p + 1); break;                  // LD E,IXL
-    case 0x5E: set_lo(DE, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD E,(IX+d)
+    case 0x5E: set_lo(DE, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD E,(IX+d)
     case 0x60: set_hi(index, hi(BC)); pc = uint16_t(p + 1); break;                  // LD IXH,B
     case 0x61: set_hi(index, lo(BC)); pc = uint16_t(p + 1); break;                  // LD IXH,C
     case 0x62: set_hi(index, hi(DE)); pc = uint16_t(p + 1); break;                  // LD IXH,D
     case 0x63: set_hi(index, lo(DE)); pc = uint16_t(p + 1); break;                  // LD IXH,E
     case 0x64: pc = uint16_t(p + 1); break;                                         // LD IXH,IXH
     case 0x65: set_hi(index, lo(index)); pc = uint16_t(p + 1); break;               // LD IXH,IXL
-    case 0x66: set_hi(HL, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD H,(IX+d)
+    case 0x66: set_hi(HL, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD H,(IX+d)
     case 0x67: set_hi(index, A); pc = uint16_t(p + 1); break;                       // LD IXH,A
     case 0x68: set_lo(index, hi(BC)); pc = uint16_t(p + 1); break;                  // LD IXL,B
     case 0x69: set_lo(index, lo(BC)); pc = uint16_t(p + 1); break;                  // LD IXL,C
@@ -315,7 +319,7 @@ uint16_t dfd_prefix(uint16_t index_in) {
     case 0x6B: set_lo(index, lo(DE)); pc = uint16_t(p + 1); break;                  // LD IXL,E
     case 0x6C: set_lo(index, hi(index)); pc = uint16_t(p + 1); break;               // LD IXL,IXH
     case 0x6D: pc = uint16_t(p + 1); break;                                         // LD IXL,IXL
-    case 0x6E: set_lo(HL, ram_get(ea)); pc = uint16_t(p + 2); break;                // LD L,(IX+d)
+    case 0x6E: set_lo(HL, byte_at(ea)); pc = uint16_t(p + 2); break;                // LD L,(IX+d)
     case 0x6F: set_lo(index, A); pc = uint16_t(p + 1); break;                       // LD IXL,A
     case 0x70: store(ea, hi(BC)); pc = uint16_t(p + 2); break;                      // LD (IX+d),B
     case 0x71: store(ea, lo(BC)); pc = uint16_t(p + 2); break;                      // LD (IX+d),C
@@ -326,31 +330,31 @@ uint16_t dfd_prefix(uint16_t index_in) {
     case 0x77: store(ea, A); pc = uint16_t(p + 2); break;                           // LD (IX+d),A
     case 0x7C: A = hi(index); pc = uint16_t(p + 1); break;                          // LD A,IXH
     case 0x7D: A = lo(index); pc = uint16_t(p + 1); break;                          // LD A,IXL
-    case 0x7E: A = ram_get(ea); pc = uint16_t(p + 2); break;                        // LD A,(IX+d)
+    case 0x7E: A = byte_at(ea); pc = uint16_t(p + 2); break;                        // LD A,(IX+d)
     case 0x84: add8(A, F, hi(index), 0); pc = uint16_t(p + 1); break;               // ADD A,IXH
     case 0x85: add8(A, F, lo(index), 0); pc = uint16_t(p + 1); break;               // ADD A,IXL
-    case 0x86: add8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break;             // ADD A,(IX+d)
+    case 0x86: add8(A, F, byte_at(ea), 0); pc = uint16_t(p + 2); break;             // ADD A,(IX+d)
     case 0x8C: add8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break;          // ADC A,IXH
     case 0x8D: add8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break;          // ADC A,IXL
-    case 0x8E: add8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break;        // ADC A,(IX+d)
+    case 0x8E: add8(A, F, byte_at(ea), F & FC); pc = uint16_t(p + 2); break;        // ADC A,(IX+d)
     case 0x94: sub8(A, F, hi(index), 0); pc = uint16_t(p + 1); break;               // SUB IXH
     case 0x95: sub8(A, F, lo(index), 0); pc = uint16_t(p + 1); break;               // SUB IXL
-    case 0x96: sub8(A, F, ram_get(ea), 0); pc = uint16_t(p + 2); break;             // SUB (IX+d)
+    case 0x96: sub8(A, F, byte_at(ea), 0); pc = uint16_t(p + 2); break;             // SUB (IX+d)
     case 0x9C: sub8(A, F, hi(index), F & FC); pc = uint16_t(p + 1); break;          // SBC A,IXH
     case 0x9D: sub8(A, F, lo(index), F & FC); pc = uint16_t(p + 1); break;          // SBC A,IXL
-    case 0x9E: sub8(A, F, ram_get(ea), F & FC); pc = uint16_t(p + 2); break;        // SBC A,(IX+d)
+    case 0x9E: sub8(A, F, byte_at(ea), F & FC); pc = uint16_t(p + 2); break;        // SBC A,(IX+d)
     case 0xA4: and8(A, F, hi(index)); pc = uint16_t(p + 1); break;                  // AND IXH
     case 0xA5: and8(A, F, lo(index)); pc = uint16_t(p + 1); break;                  // AND IXL
-    case 0xA6: and8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                // AND (IX+d)
+    case 0xA6: and8(A, F, byte_at(ea)); pc = uint16_t(p + 2); break;                // AND (IX+d)
     case 0xAC: xor8(A, F, hi(index)); pc = uint16_t(p + 1); break;                  // XOR IXH
     case 0xAD: xor8(A, F, lo(index)); pc = uint16_t(p + 1); break;                  // XOR IXL
-    case 0xAE: xor8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                // XOR (IX+d)
+    case 0xAE: xor8(A, F, byte_at(ea)); pc = uint16_t(p + 2); break;                // XOR (IX+d)
     case 0xB4: or8(A, F, hi(index)); pc = uint16_t(p + 1); break;                   // OR IXH
     case 0xB5: or8(A, F, lo(index)); pc = uint16_t(p + 1); break;                   // OR IXL
-    case 0xB6: or8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                 // OR (IX+d)
+    case 0xB6: or8(A, F, byte_at(ea)); pc = uint16_t(p + 2); break;                 // OR (IX+d)
     case 0xBC: cp8(A, F, hi(index)); pc = uint16_t(p + 1); break;                   // CP IXH
     case 0xBD: cp8(A, F, lo(index)); pc = uint16_t(p + 1); break;                   // CP IXL
-    case 0xBE: cp8(A, F, ram_get(ea)); pc = uint16_t(p + 2); break;                 // CP (IX+d)
+    case 0xBE: cp8(A, F, byte_at(ea)); pc = uint16_t(p + 2); break;                 // CP (IX+d)
     case 0xCB: pc = uint16_t(p + 2); cb_prefix(uint16_t(ea)); return index_in;      // DD CB d op: registers written by cb_prefix
     case 0xE1: index = pop(SP); pc = uint16_t(p + 1); break;                        // POP IX
     case 0xE3: index = ex_sp(SP, index); pc = uint16_t(p + 1); break;               // EX (SP),IX
@@ -372,7 +376,7 @@ uint16_t dfd_prefix(uint16_t index_in) {
 #define RELOAD()                                                                      \
   (A = af[af_sel] >> 8, F = af[af_sel] & 0xFF, BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl, \
    SP = sp, PC = pc)
-#define JR_IF(taken) (PC = (taken) ? rel(PC, ram_get(PC + 1)) : PC + 2)
+#define JR_IF(taken) (PC = (taken) ? rel(PC, byte_at(PC + 1)) : PC + 2)
 #define JP_IF(taken) (PC = (taken) ? word_at(PC + 1) : PC + 3)
 // CALL reads nn before the push, which may overwrite it.
 #define CALL_IF(taken)                                                   \
@@ -397,11 +401,11 @@ uint16_t dfd_prefix(uint16_t index_in) {
 #define SIMZ80_THREADED 1
 #define OP(n) op_##n
 #define OPCODE_SWITCH(op) goto *handler[op];
-#define DISPATCH goto *handler[ram_get(PC)]
+#define DISPATCH goto *handler[byte_at(PC)]
 #else
 #define SIMZ80_THREADED 0
 #define OP(n) case n
-#define OPCODE_SWITCH(op) dispatch: switch (op)
+#define OPCODE_SWITCH(op) dispatch: for (;;) switch (op)
 #define DISPATCH goto dispatch
 #endif
 #define NEXT do { if (--left == 0) [[unlikely]] goto pace; DISPATCH; } while (0)
@@ -428,7 +432,7 @@ pace:                            // every count-th instruction
     left = unsigned(count);
     PC &= callback() ? 0 : ~0u;  // a restart continues at 0 and changes nothing else
   }
-  OPCODE_SWITCH (ram_get(PC)) {
+  OPCODE_SWITCH (byte_at(PC)) {
     OP(0x00): OP(0x40): OP(0x49): OP(0x52): OP(0x5B): OP(0x64): OP(0x6D): OP(0x7F):
       PC += 1; NEXT;                                                        // NOP, LD r,r
     OP(0x01): BC = word_at(PC + 1); PC += 3; NEXT;                                  // LD BC,nn
@@ -436,7 +440,7 @@ pace:                            // every count-th instruction
     OP(0x03): BC = (BC + 1) & 0xFFFF; PC += 1; NEXT;                                // INC BC
     OP(0x04): inc_hi(F, BC); PC += 1; NEXT;                                         // INC B
     OP(0x05): dec_hi(F, BC); PC += 1; NEXT;                                         // DEC B
-    OP(0x06): set_hi(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD B,n
+    OP(0x06): set_hi(BC, byte_at(PC + 1)); PC += 2; NEXT;                           // LD B,n
     OP(0x07): { unsigned r = std::rotl(uint8_t(A), 1); rota(A, F, r, r & 1); PC += 1; NEXT; }  // RLCA
     OP(0x08):                                                              // EX AF,AF'
       af[af_sel] = uint16_t((A << 8) | F);
@@ -444,11 +448,11 @@ pace:                            // every count-th instruction
       A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
       PC += 1; NEXT;
     OP(0x09): HL = add16(F, HL, BC); PC += 1; NEXT;                                 // ADD HL,BC
-    OP(0x0A): A = ram_get(BC); PC += 1; NEXT;                                       // LD A,(BC)
+    OP(0x0A): A = byte_at(BC); PC += 1; NEXT;                                       // LD A,(BC)
     OP(0x0B): BC = (BC - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC BC
     OP(0x0C): set_lo(BC, inc8(F, lo(BC))); PC += 1; NEXT;                           // INC C
     OP(0x0D): set_lo(BC, dec8(F, lo(BC))); PC += 1; NEXT;                           // DEC C
-    OP(0x0E): set_lo(BC, ram_get(PC + 1)); PC += 2; NEXT;                           // LD C,n
+    OP(0x0E): set_lo(BC, byte_at(PC + 1)); PC += 2; NEXT;                           // LD C,n
     OP(0x0F): { unsigned r = std::rotr(uint8_t(A), 1); rota(A, F, r, r >> 7); PC += 1; NEXT; }  // RRCA
     OP(0x10): set_hi(BC, (hi(BC) - 1) & 0xFF); JR_IF(hi(BC) != 0); NEXT;            // DJNZ e
     OP(0x11): DE = word_at(PC + 1); PC += 3; NEXT;                                  // LD DE,nn
@@ -456,15 +460,15 @@ pace:                            // every count-th instruction
     OP(0x13): DE = (DE + 1) & 0xFFFF; PC += 1; NEXT;                                // INC DE
     OP(0x14): inc_hi(F, DE); PC += 1; NEXT;                                         // INC D
     OP(0x15): dec_hi(F, DE); PC += 1; NEXT;                                         // DEC D
-    OP(0x16): set_hi(DE, ram_get(PC + 1)); PC += 2; NEXT;                           // LD D,n
+    OP(0x16): set_hi(DE, byte_at(PC + 1)); PC += 2; NEXT;                           // LD D,n
     OP(0x17): { unsigned a = A; rota(A, F, ((a << 1) | (F & FC)) & 0xFF, a >> 7); PC += 1; NEXT; }  // RLA
     OP(0x18): JR_IF(true); NEXT;                                                    // JR e
     OP(0x19): HL = add16(F, HL, DE); PC += 1; NEXT;                                 // ADD HL,DE
-    OP(0x1A): A = ram_get(DE); PC += 1; NEXT;                                       // LD A,(DE)
+    OP(0x1A): A = byte_at(DE); PC += 1; NEXT;                                       // LD A,(DE)
     OP(0x1B): DE = (DE - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC DE
     OP(0x1C): set_lo(DE, inc8(F, lo(DE))); PC += 1; NEXT;                           // INC E
     OP(0x1D): set_lo(DE, dec8(F, lo(DE))); PC += 1; NEXT;                           // DEC E
-    OP(0x1E): set_lo(DE, ram_get(PC + 1)); PC += 2; NEXT;                           // LD E,n
+    OP(0x1E): set_lo(DE, byte_at(PC + 1)); PC += 2; NEXT;                           // LD E,n
     OP(0x1F): { unsigned a = A; rota(A, F, (a >> 1) | ((F & FC) << 7), a & 1); PC += 1; NEXT; }  // RRA
     OP(0x20): JR_IF(!(F & FZ)); NEXT;                                               // JR NZ,e
     OP(0x21): HL = word_at(PC + 1); PC += 3; NEXT;                                  // LD HL,nn
@@ -472,7 +476,7 @@ pace:                            // every count-th instruction
     OP(0x23): HL = (HL + 1) & 0xFFFF; PC += 1; NEXT;                                // INC HL
     OP(0x24): inc_hi(F, HL); PC += 1; NEXT;                                         // INC H
     OP(0x25): dec_hi(F, HL); PC += 1; NEXT;                                         // DEC H
-    OP(0x26): set_hi(HL, ram_get(PC + 1)); PC += 2; NEXT;                           // LD H,n
+    OP(0x26): set_hi(HL, byte_at(PC + 1)); PC += 2; NEXT;                           // LD H,n
     OP(0x27): daa(A, F); PC += 1; NEXT;                                             // DAA
     OP(0x28): JR_IF(F & FZ); NEXT;                                                  // JR Z,e
     OP(0x29): HL = add16(F, HL, HL); PC += 1; NEXT;                                 // ADD HL,HL
@@ -480,7 +484,7 @@ pace:                            // every count-th instruction
     OP(0x2B): HL = (HL - 1) & 0xFFFF; PC += 1; NEXT;                                // DEC HL
     OP(0x2C): set_lo(HL, inc8(F, lo(HL))); PC += 1; NEXT;                           // INC L
     OP(0x2D): set_lo(HL, dec8(F, lo(HL))); PC += 1; NEXT;                           // DEC L
-    OP(0x2E): set_lo(HL, ram_get(PC + 1)); PC += 2; NEXT;                           // LD L,n
+    OP(0x2E): set_lo(HL, byte_at(PC + 1)); PC += 2; NEXT;                           // LD L,n
     OP(0x2F): {                                                            // CPL
       A ^= 0xFF;
       F = (F & (FS | FZ | FP | FC)) | (A & (F5 | F3)) | FH | FN;
@@ -490,17 +494,17 @@ pace:                            // every count-th instruction
     OP(0x31): SP = word_at(PC + 1); PC += 3; NEXT;                                  // LD SP,nn
     OP(0x32): store(word_at(PC + 1), A); PC += 3; NEXT;                             // LD (nn),A
     OP(0x33): SP += 1; PC += 1; NEXT;                                               // INC SP
-    OP(0x34): store(HL, inc8(F, ram_get(HL))); PC += 1; NEXT;                       // INC (HL)
-    OP(0x35): store(HL, dec8(F, ram_get(HL))); PC += 1; NEXT;                       // DEC (HL)
-    OP(0x36): store(HL, ram_get(PC + 1)); PC += 2; NEXT;                            // LD (HL),n
+    OP(0x34): store(HL, inc8(F, byte_at(HL))); PC += 1; NEXT;                       // INC (HL)
+    OP(0x35): store(HL, dec8(F, byte_at(HL))); PC += 1; NEXT;                       // DEC (HL)
+    OP(0x36): store(HL, byte_at(PC + 1)); PC += 2; NEXT;                            // LD (HL),n
     OP(0x37): F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | FC; PC += 1; NEXT;       // SCF
     OP(0x38): JR_IF(F & FC); NEXT;                                                  // JR C,e
     OP(0x39): HL = add16(F, HL, SP & 0xFFFF); PC += 1; NEXT;                        // ADD HL,SP
-    OP(0x3A): A = ram_get(word_at(PC + 1)); PC += 3; NEXT;                          // LD A,(nn)
+    OP(0x3A): A = byte_at(word_at(PC + 1)); PC += 3; NEXT;                          // LD A,(nn)
     OP(0x3B): SP -= 1; PC += 1; NEXT;                                               // DEC SP
     OP(0x3C): A = inc8(F, A); PC += 1; NEXT;                                        // INC A
     OP(0x3D): A = dec8(F, A); PC += 1; NEXT;                                        // DEC A
-    OP(0x3E): A = ram_get(PC + 1); PC += 2; NEXT;                                   // LD A,n
+    OP(0x3E): A = byte_at(PC + 1); PC += 2; NEXT;                                   // LD A,n
     OP(0x3F): {                                                            // CCF
       unsigned c = F & FC;
       F = (F & (FS | FZ | FP)) | (A & (F5 | F3)) | (c << 4) | (c ^ FC);
@@ -511,42 +515,42 @@ pace:                            // every count-th instruction
     OP(0x43): set_hi(BC, lo(DE)); PC += 1; NEXT;                                    // LD B,E
     OP(0x44): set_hi(BC, hi(HL)); PC += 1; NEXT;                                    // LD B,H
     OP(0x45): set_hi(BC, lo(HL)); PC += 1; NEXT;                                    // LD B,L
-    OP(0x46): set_hi(BC, ram_get(HL)); PC += 1; NEXT;                               // LD B,(HL)
+    OP(0x46): set_hi(BC, byte_at(HL)); PC += 1; NEXT;                               // LD B,(HL)
     OP(0x47): set_hi(BC, A); PC += 1; NEXT;                                         // LD B,A
     OP(0x48): set_lo(BC, hi(BC)); PC += 1; NEXT;                                    // LD C,B
     OP(0x4A): set_lo(BC, hi(DE)); PC += 1; NEXT;                                    // LD C,D
     OP(0x4B): set_lo(BC, lo(DE)); PC += 1; NEXT;                                    // LD C,E
     OP(0x4C): set_lo(BC, hi(HL)); PC += 1; NEXT;                                    // LD C,H
     OP(0x4D): set_lo(BC, lo(HL)); PC += 1; NEXT;                                    // LD C,L
-    OP(0x4E): set_lo(BC, ram_get(HL)); PC += 1; NEXT;                               // LD C,(HL)
+    OP(0x4E): set_lo(BC, byte_at(HL)); PC += 1; NEXT;                               // LD C,(HL)
     OP(0x4F): set_lo(BC, A); PC += 1; NEXT;                                         // LD C,A
     OP(0x50): set_hi(DE, hi(BC)); PC += 1; NEXT;                                    // LD D,B
     OP(0x51): set_hi(DE, lo(BC)); PC += 1; NEXT;                                    // LD D,C
     OP(0x53): set_hi(DE, lo(DE)); PC += 1; NEXT;                                    // LD D,E
     OP(0x54): set_hi(DE, hi(HL)); PC += 1; NEXT;                                    // LD D,H
     OP(0x55): set_hi(DE, lo(HL)); PC += 1; NEXT;                                    // LD D,L
-    OP(0x56): set_hi(DE, ram_get(HL)); PC += 1; NEXT;                               // LD D,(HL)
+    OP(0x56): set_hi(DE, byte_at(HL)); PC += 1; NEXT;                               // LD D,(HL)
     OP(0x57): set_hi(DE, A); PC += 1; NEXT;                                         // LD D,A
     OP(0x58): set_lo(DE, hi(BC)); PC += 1; NEXT;                                    // LD E,B
     OP(0x59): set_lo(DE, lo(BC)); PC += 1; NEXT;                                    // LD E,C
     OP(0x5A): set_lo(DE, hi(DE)); PC += 1; NEXT;                                    // LD E,D
     OP(0x5C): set_lo(DE, hi(HL)); PC += 1; NEXT;                                    // LD E,H
     OP(0x5D): set_lo(DE, lo(HL)); PC += 1; NEXT;                                    // LD E,L
-    OP(0x5E): set_lo(DE, ram_get(HL)); PC += 1; NEXT;                               // LD E,(HL)
+    OP(0x5E): set_lo(DE, byte_at(HL)); PC += 1; NEXT;                               // LD E,(HL)
     OP(0x5F): set_lo(DE, A); PC += 1; NEXT;                                         // LD E,A
     OP(0x60): set_hi(HL, hi(BC)); PC += 1; NEXT;                                    // LD H,B
     OP(0x61): set_hi(HL, lo(BC)); PC += 1; NEXT;                                    // LD H,C
     OP(0x62): set_hi(HL, hi(DE)); PC += 1; NEXT;                                    // LD H,D
     OP(0x63): set_hi(HL, lo(DE)); PC += 1; NEXT;                                    // LD H,E
     OP(0x65): set_hi(HL, lo(HL)); PC += 1; NEXT;                                    // LD H,L
-    OP(0x66): set_hi(HL, ram_get(HL)); PC += 1; NEXT;                               // LD H,(HL)
+    OP(0x66): set_hi(HL, byte_at(HL)); PC += 1; NEXT;                               // LD H,(HL)
     OP(0x67): set_hi(HL, A); PC += 1; NEXT;                                         // LD H,A
     OP(0x68): set_lo(HL, hi(BC)); PC += 1; NEXT;                                    // LD L,B
     OP(0x69): set_lo(HL, lo(BC)); PC += 1; NEXT;                                    // LD L,C
     OP(0x6A): set_lo(HL, hi(DE)); PC += 1; NEXT;                                    // LD L,D
     OP(0x6B): set_lo(HL, lo(DE)); PC += 1; NEXT;                                    // LD L,E
     OP(0x6C): set_lo(HL, hi(HL)); PC += 1; NEXT;                                    // LD L,H
-    OP(0x6E): set_lo(HL, ram_get(HL)); PC += 1; NEXT;                               // LD L,(HL)
+    OP(0x6E): set_lo(HL, byte_at(HL)); PC += 1; NEXT;                               // LD L,(HL)
     OP(0x6F): set_lo(HL, A); PC += 1; NEXT;                                         // LD L,A
     OP(0x70): store(HL, hi(BC)); PC += 1; NEXT;                                     // LD (HL),B
     OP(0x71): store(HL, lo(BC)); PC += 1; NEXT;                                     // LD (HL),C
@@ -561,14 +565,14 @@ pace:                            // every count-th instruction
     OP(0x7B): A = lo(DE); PC += 1; NEXT;                                            // LD A,E
     OP(0x7C): A = hi(HL); PC += 1; NEXT;                                            // LD A,H
     OP(0x7D): A = lo(HL); PC += 1; NEXT;                                            // LD A,L
-    OP(0x7E): A = ram_get(HL); PC += 1; NEXT;                                       // LD A,(HL)
+    OP(0x7E): A = byte_at(HL); PC += 1; NEXT;                                       // LD A,(HL)
     OP(0x80): add8(A, F, hi(BC), 0); PC += 1; NEXT;                                 // ADD A,B
     OP(0x81): add8(A, F, lo(BC), 0); PC += 1; NEXT;                                 // ADD A,C
     OP(0x82): add8(A, F, hi(DE), 0); PC += 1; NEXT;                                 // ADD A,D
     OP(0x83): add8(A, F, lo(DE), 0); PC += 1; NEXT;                                 // ADD A,E
     OP(0x84): add8(A, F, hi(HL), 0); PC += 1; NEXT;                                 // ADD A,H
     OP(0x85): add8(A, F, lo(HL), 0); PC += 1; NEXT;                                 // ADD A,L
-    OP(0x86): add8(A, F, ram_get(HL), 0); PC += 1; NEXT;                            // ADD A,(HL)
+    OP(0x86): add8(A, F, byte_at(HL), 0); PC += 1; NEXT;                            // ADD A,(HL)
     OP(0x87): add8(A, F, A, 0); PC += 1; NEXT;                                      // ADD A,A
     OP(0x88): add8(A, F, hi(BC), F & FC); PC += 1; NEXT;                            // ADC A,B
     OP(0x89): add8(A, F, lo(BC), F & FC); PC += 1; NEXT;                            // ADC A,C
@@ -576,7 +580,7 @@ pace:                            // every count-th instruction
     OP(0x8B): add8(A, F, lo(DE), F & FC); PC += 1; NEXT;                            // ADC A,E
     OP(0x8C): add8(A, F, hi(HL), F & FC); PC += 1; NEXT;                            // ADC A,H
     OP(0x8D): add8(A, F, lo(HL), F & FC); PC += 1; NEXT;                            // ADC A,L
-    OP(0x8E): add8(A, F, ram_get(HL), F & FC); PC += 1; NEXT;                       // ADC A,(HL)
+    OP(0x8E): add8(A, F, byte_at(HL), F & FC); PC += 1; NEXT;                       // ADC A,(HL)
     OP(0x8F): add8(A, F, A, F & FC); PC += 1; NEXT;                                 // ADC A,A
     OP(0x90): sub8(A, F, hi(BC), 0); PC += 1; NEXT;                                 // SUB B
     OP(0x91): sub8(A, F, lo(BC), 0); PC += 1; NEXT;                                 // SUB C
@@ -584,7 +588,7 @@ pace:                            // every count-th instruction
     OP(0x93): sub8(A, F, lo(DE), 0); PC += 1; NEXT;                                 // SUB E
     OP(0x94): sub8(A, F, hi(HL), 0); PC += 1; NEXT;                                 // SUB H
     OP(0x95): sub8(A, F, lo(HL), 0); PC += 1; NEXT;                                 // SUB L
-    OP(0x96): sub8(A, F, ram_get(HL), 0); PC += 1; NEXT;                            // SUB (HL)
+    OP(0x96): sub8(A, F, byte_at(HL), 0); PC += 1; NEXT;                            // SUB (HL)
     OP(0x97): sub8(A, F, A, 0); PC += 1; NEXT;                                      // SUB A
     OP(0x98): sub8(A, F, hi(BC), F & FC); PC += 1; NEXT;                            // SBC A,B
     OP(0x99): sub8(A, F, lo(BC), F & FC); PC += 1; NEXT;                            // SBC A,C
@@ -592,7 +596,7 @@ pace:                            // every count-th instruction
     OP(0x9B): sub8(A, F, lo(DE), F & FC); PC += 1; NEXT;                            // SBC A,E
     OP(0x9C): sub8(A, F, hi(HL), F & FC); PC += 1; NEXT;                            // SBC A,H
     OP(0x9D): sub8(A, F, lo(HL), F & FC); PC += 1; NEXT;                            // SBC A,L
-    OP(0x9E): sub8(A, F, ram_get(HL), F & FC); PC += 1; NEXT;                       // SBC A,(HL)
+    OP(0x9E): sub8(A, F, byte_at(HL), F & FC); PC += 1; NEXT;                       // SBC A,(HL)
     OP(0x9F): sub8(A, F, A, F & FC); PC += 1; NEXT;                                 // SBC A,A
     OP(0xA0): and8(A, F, hi(BC)); PC += 1; NEXT;                                    // AND B
     OP(0xA1): and8(A, F, lo(BC)); PC += 1; NEXT;                                    // AND C
@@ -600,7 +604,7 @@ pace:                            // every count-th instruction
     OP(0xA3): and8(A, F, lo(DE)); PC += 1; NEXT;                                    // AND E
     OP(0xA4): and8(A, F, hi(HL)); PC += 1; NEXT;                                    // AND H
     OP(0xA5): and8(A, F, lo(HL)); PC += 1; NEXT;                                    // AND L
-    OP(0xA6): and8(A, F, ram_get(HL)); PC += 1; NEXT;                               // AND (HL)
+    OP(0xA6): and8(A, F, byte_at(HL)); PC += 1; NEXT;                               // AND (HL)
     OP(0xA7): and8(A, F, A); PC += 1; NEXT;                                         // AND A
     OP(0xA8): xor8(A, F, hi(BC)); PC += 1; NEXT;                                    // XOR B
     OP(0xA9): xor8(A, F, lo(BC)); PC += 1; NEXT;                                    // XOR C
@@ -608,7 +612,7 @@ pace:                            // every count-th instruction
     OP(0xAB): xor8(A, F, lo(DE)); PC += 1; NEXT;                                    // XOR E
     OP(0xAC): xor8(A, F, hi(HL)); PC += 1; NEXT;                                    // XOR H
     OP(0xAD): xor8(A, F, lo(HL)); PC += 1; NEXT;                                    // XOR L
-    OP(0xAE): xor8(A, F, ram_get(HL)); PC += 1; NEXT;                               // XOR (HL)
+    OP(0xAE): xor8(A, F, byte_at(HL)); PC += 1; NEXT;                               // XOR (HL)
     OP(0xAF): xor8(A, F, A); PC += 1; NEXT;                                         // XOR A
     OP(0xB0): or8(A, F, hi(BC)); PC += 1; NEXT;                                     // OR B
     OP(0xB1): or8(A, F, lo(BC)); PC += 1; NEXT;                                     // OR C
@@ -616,7 +620,7 @@ pace:                            // every count-th instruction
     OP(0xB3): or8(A, F, lo(DE)); PC += 1; NEXT;                                     // OR E
     OP(0xB4): or8(A, F, hi(HL)); PC += 1; NEXT;                                     // OR H
     OP(0xB5): or8(A, F, lo(HL)); PC += 1; NEXT;                                     // OR L
-    OP(0xB6): or8(A, F, ram_get(HL)); PC += 1; NEXT;                                // OR (HL)
+    OP(0xB6): or8(A, F, byte_at(HL)); PC += 1; NEXT;                                // OR (HL)
     OP(0xB7): or8(A, F, A); PC += 1; NEXT;                                          // OR A
     OP(0xB8): cp8(A, F, hi(BC)); PC += 1; NEXT;                                     // CP B
     OP(0xB9): cp8(A, F, lo(BC)); PC += 1; NEXT;                                     // CP C
@@ -624,7 +628,7 @@ pace:                            // every count-th instruction
     OP(0xBB): cp8(A, F, lo(DE)); PC += 1; NEXT;                                     // CP E
     OP(0xBC): cp8(A, F, hi(HL)); PC += 1; NEXT;                                     // CP H
     OP(0xBD): cp8(A, F, lo(HL)); PC += 1; NEXT;                                     // CP L
-    OP(0xBE): cp8(A, F, ram_get(HL)); PC += 1; NEXT;                                // CP (HL)
+    OP(0xBE): cp8(A, F, byte_at(HL)); PC += 1; NEXT;                                // CP (HL)
     OP(0xBF): cp8(A, F, A); PC += 1; NEXT;                                          // CP A
     OP(0x76):                                                              // HALT
       pc = uint16_t(PC + 1);
@@ -636,7 +640,7 @@ pace:                            // every count-th instruction
     OP(0xC3): JP_IF(true); NEXT;                                                    // JP nn
     OP(0xC4): CALL_IF(!(F & FZ)); NEXT;                                             // CALL NZ,nn
     OP(0xC5): push(SP, BC); PC += 1; NEXT;                                          // PUSH BC
-    OP(0xC6): add8(A, F, ram_get(PC + 1), 0); PC += 2; NEXT;                        // ADD A,n
+    OP(0xC6): add8(A, F, byte_at(PC + 1), 0); PC += 2; NEXT;                        // ADD A,n
     OP(0xC7): RST(0x00); NEXT;                                                      // RST 00
     OP(0xC8): RET_IF(F & FZ); NEXT;                                                 // RET Z
     OP(0xC9): RET_IF(true); NEXT;                                                   // RET
@@ -649,15 +653,15 @@ pace:                            // every count-th instruction
       NEXT;
     OP(0xCC): CALL_IF(F & FZ); NEXT;                                                // CALL Z,nn
     OP(0xCD): CALL_IF(true); NEXT;                                                  // CALL nn
-    OP(0xCE): add8(A, F, ram_get(PC + 1), F & FC); PC += 2; NEXT;                   // ADC A,n
+    OP(0xCE): add8(A, F, byte_at(PC + 1), F & FC); PC += 2; NEXT;                   // ADC A,n
     OP(0xCF): RST(0x08); NEXT;                                                      // RST 08
     OP(0xD0): RET_IF(!(F & FC)); NEXT;                                              // RET NC
     OP(0xD1): DE = pop(SP); PC += 1; NEXT;                                          // POP DE
     OP(0xD2): JP_IF(!(F & FC)); NEXT;                                               // JP NC,nn
-    OP(0xD3): out(ram_get(PC + 1), uint8_t(A)); PC += 2; NEXT;                      // OUT (n),A
+    OP(0xD3): out(byte_at(PC + 1), uint8_t(A)); PC += 2; NEXT;                      // OUT (n),A
     OP(0xD4): CALL_IF(!(F & FC)); NEXT;                                             // CALL NC,nn
     OP(0xD5): push(SP, DE); PC += 1; NEXT;                                          // PUSH DE
-    OP(0xD6): sub8(A, F, ram_get(PC + 1), 0); PC += 2; NEXT;                        // SUB n
+    OP(0xD6): sub8(A, F, byte_at(PC + 1), 0); PC += 2; NEXT;                        // SUB n
     OP(0xD7): RST(0x10); NEXT;                                                      // RST 10
     OP(0xD8): RET_IF(F & FC); NEXT;                                                 // RET C
     OP(0xD9):                                                              // EXX
@@ -666,7 +670,7 @@ pace:                            // every count-th instruction
       BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
       PC += 1; NEXT;
     OP(0xDA): JP_IF(F & FC); NEXT;                                                  // JP C,nn
-    OP(0xDB): A = in(ram_get(PC + 1)) & 0xFF; PC += 2; NEXT;                        // IN A,(n)
+    OP(0xDB): A = in(byte_at(PC + 1)) & 0xFF; PC += 2; NEXT;                        // IN A,(n)
     OP(0xDC): CALL_IF(F & FC); NEXT;                                                // CALL C,nn
     OP(0xDD):                                                              // DD prefix: IX
       pc = uint16_t(PC + 1);
@@ -674,7 +678,7 @@ pace:                            // every count-th instruction
       ix = dfd_prefix(ix);
       RELOAD();
       NEXT;
-    OP(0xDE): sub8(A, F, ram_get(PC + 1), F & FC); PC += 2; NEXT;                   // SBC A,n
+    OP(0xDE): sub8(A, F, byte_at(PC + 1), F & FC); PC += 2; NEXT;                   // SBC A,n
     OP(0xDF): RST(0x18); NEXT;                                                      // RST 18
     OP(0xE0): RET_IF(!(F & FP)); NEXT;                                              // RET PO
     OP(0xE1): HL = pop(SP); PC += 1; NEXT;                                          // POP HL
@@ -682,7 +686,7 @@ pace:                            // every count-th instruction
     OP(0xE3): HL = ex_sp(SP, HL); PC += 1; NEXT;                                    // EX (SP),HL
     OP(0xE4): CALL_IF(!(F & FP)); NEXT;                                             // CALL PO,nn
     OP(0xE5): push(SP, HL); PC += 1; NEXT;                                          // PUSH HL
-    OP(0xE6): and8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // AND n
+    OP(0xE6): and8(A, F, byte_at(PC + 1)); PC += 2; NEXT;                           // AND n
     OP(0xE7): RST(0x20); NEXT;                                                      // RST 20
     OP(0xE8): RET_IF(F & FP); NEXT;                                                 // RET PE
     OP(0xE9): PC = HL; NEXT;                                                        // JP (HL)
@@ -690,7 +694,7 @@ pace:                            // every count-th instruction
     OP(0xEB): std::swap(DE, HL); PC += 1; NEXT;                                     // EX DE,HL
     OP(0xEC): CALL_IF(F & FP); NEXT;                                                // CALL PE,nn
     OP(0xED): {                                                            // ED group
-      unsigned s = ram_get(PC + 1);
+      unsigned s = byte_at(PC + 1);
       switch (s) {
       case 0x40: { unsigned v = in(lo(BC)) & 0xFF; set_hi(BC, v); F = parity_flags(v, F); PC += 2; break; }  // IN B,(C)
       case 0x48: { unsigned v = in(lo(BC)) & 0xFF; set_lo(BC, v); F = parity_flags(v, F); PC += 2; break; }  // IN C,(C)
@@ -737,7 +741,7 @@ pace:                            // every count-th instruction
         PC += 2; break;
       }
       case 0x67: {                                                          // RRD
-        unsigned m = ram_get(HL), a = A;
+        unsigned m = byte_at(HL), a = A;
         store(HL, ((a & 0x0F) << 4) | (m >> 4));
         a = (a & 0xF0) | (m & 0x0F);
         A = a;
@@ -745,7 +749,7 @@ pace:                            // every count-th instruction
         PC += 2; break;
       }
       case 0x6F: {                                                          // RLD
-        unsigned m = ram_get(HL), a = A;
+        unsigned m = byte_at(HL), a = A;
         store(HL, ((m & 0x0F) << 4) | (a & 0x0F));
         a = (a & 0xF0) | (m >> 4);
         A = a;
@@ -755,7 +759,7 @@ pace:                            // every count-th instruction
       case 0xA0: case 0xA8: case 0xB0: case 0xB8: {                         // LDI, LDD, LDIR, LDDR
         unsigned step = (s & 0x08) ? 0xFFFF : 1, m;
         do {
-          m = ram_get(HL);
+          m = byte_at(HL);
           store(DE, m);
           HL = uint16_t(HL + step), DE = uint16_t(DE + step), BC = (BC - 1) & 0xFFFF;
         } while ((s & 0x10) && BC != 0);
@@ -765,7 +769,7 @@ pace:                            // every count-th instruction
       case 0xA1: case 0xA9: case 0xB1: case 0xB9: {                         // CPI, CPD, CPIR, CPDR
         unsigned step = (s & 0x08) ? 0xFFFF : 1, m;
         do {
-          m = ram_get(HL);
+          m = byte_at(HL);
           HL = uint16_t(HL + step), BC = (BC - 1) & 0xFFFF;
         } while ((s & 0x10) && BC != 0 && m != A);
         cpx_flags(A, F, m, BC);
@@ -784,7 +788,7 @@ pace:                            // every count-th instruction
       case 0xA3: case 0xAB: case 0xB3: case 0xBB: {                         // OUTI, OUTD, OTIR, OTDR
         unsigned step = (s & 0x08) ? 0xFFFF : 1;
         do {
-          out(lo(BC), ram_get(HL));
+          out(lo(BC), byte_at(HL));
           HL = (HL + step) & 0xFFFF;
           set_hi(BC, (hi(BC) - 1) & 0xFF);
         } while ((s & 0x10) && hi(BC) != 0);
@@ -800,15 +804,15 @@ pace:                            // every count-th instruction
       }
       NEXT;
     }
-    OP(0xEE): xor8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                           // XOR n
+    OP(0xEE): xor8(A, F, byte_at(PC + 1)); PC += 2; NEXT;                           // XOR n
     OP(0xEF): RST(0x28); NEXT;                                                      // RST 28
     OP(0xF0): RET_IF(!(F & FS)); NEXT;                                              // RET P
-    OP(0xF1): F = ram_get(SP), A = ram_get(SP + 1), SP += 2; PC += 1; NEXT;         // POP AF
+    OP(0xF1): F = byte_at(SP), A = byte_at(SP + 1), SP += 2; PC += 1; NEXT;         // POP AF
     OP(0xF2): JP_IF(!(F & FS)); NEXT;                                               // JP P,nn
     OP(0xF3): IFF = 0; PC += 1; NEXT;                                               // DI
     OP(0xF4): CALL_IF(!(F & FS)); NEXT;                                             // CALL P,nn
     OP(0xF5): push_bytes(SP, A, F); PC += 1; NEXT;                                  // PUSH AF
-    OP(0xF6): or8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                            // OR n
+    OP(0xF6): or8(A, F, byte_at(PC + 1)); PC += 2; NEXT;                            // OR n
     OP(0xF7): RST(0x30); NEXT;                                                      // RST 30
     OP(0xF8): RET_IF(F & FS); NEXT;                                                 // RET M
     OP(0xF9): SP = HL; PC += 1; NEXT;                                               // LD SP,HL
@@ -821,7 +825,7 @@ pace:                            // every count-th instruction
       iy = dfd_prefix(iy);
       RELOAD();
       NEXT;
-    OP(0xFE): cp8(A, F, ram_get(PC + 1)); PC += 2; NEXT;                            // CP n
+    OP(0xFE): cp8(A, F, byte_at(PC + 1)); PC += 2; NEXT;                            // CP n
     OP(0xFF): RST(0x38); NEXT;                                                      // RST 38
   }
 }
