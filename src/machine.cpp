@@ -62,8 +62,10 @@ void mainloop() {
 enum { processor_stopped, processor_running, processor_asked_to_park, processor_parked };
 static std::atomic<int> processor_state;
 // Never waited for nor examined; held so that the handle stays reachable
-// memory until the process ends.
-static SDL_Thread *processor_thread;
+// memory until the process ends. Volatile because nothing reads it: the
+// compiler could otherwise drop the store, and the handle would then look
+// like a leak to the leak checker.
+static SDL_Thread *volatile processor_thread;
 
 // Runs at exit before SDL_Quit (registered later). The wait is at most one
 // slice of 900 instructions and one pause, a millisecond or two.
