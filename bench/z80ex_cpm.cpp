@@ -4,7 +4,7 @@
 
 #include <z80ex/z80ex.h>
 
-#include "ostrel.h"
+#include "z80_bus.h"
 
 std::string z80ex_cpm_output;
 
