@@ -9,7 +9,7 @@
 //      simz80 run loop ── unprefixed and ED instructions on the locals
 //        │  0xCB ─────────> cb_prefix(HL)        ┐ work on the globals,
 //        │  0xDD/0xFD ────> dfd_prefix(ix / iy)  ┘ DD CB / FD CB go on to cb_prefix
-//        ├─ loads: ram_get at any address
+//        ├─ loads: plain reads of ram's bytes at any address (byte_at, word_at)
 //        ├─ stores: 0x0C01-0xDFFF and all stack stores straight into ram,
 //        │          every other address through slow_write (ROM, screen)
 //        └─ ports: in(port), out(port, value), 8-bit port numbers

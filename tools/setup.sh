@@ -1,11 +1,12 @@
 #!/bin/sh
 # Install the Debian packages Ostrel needs, if any are missing.
 #   tools/setup.sh run    what building and running the emulator needs
-#   tools/setup.sh test   that, plus what the test suite needs
+#   tools/setup.sh test   that, plus what the test suite needs (and libz80ex-dev,
+#                         the yardstick of bench/zexbench)
 set -eu
 
 run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
-test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev"
+test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev libz80ex-dev"
 
 case "${1:-run}" in
   run) want=$run_pkgs ;;
