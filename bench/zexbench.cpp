@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
     ours.push_back(seconds(cpm_run_free));
     std::printf("run %lld: Ostrel %.2f s", i, ours.back());
 #if OSTREL_Z80EX
+    cpm_load(path);  // the image as loaded, not as our run left it
     z80ex_cpm_load();
     theirs.push_back(seconds([] { z80ex_cpm_run(); }));
     std::printf(", z80ex %.2f s", theirs.back());
