@@ -1,6 +1,7 @@
 // The bus the Z80 core runs on: memory and the two port instructions.
 //
-//   simz80 ──ram_get──────────> ram          any address
+//   simz80 ──loads────────────> ram          any address; plain reads, as no other
+//                                            thread writes ram while the core runs
 //          ──ram_set──────────> ram          stack stores, stores in the window
 //          ──slow_write───────> the machine  every other data store
 //          ──in / out─────────> the machine  IN and OUT, 8-bit port numbers
