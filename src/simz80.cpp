@@ -396,7 +396,8 @@ uint16_t dfd_prefix(uint16_t index_in) {
 // The opcode switch. With GCC and Clang each handler ends in a dispatch of
 // its own, through a table of the handlers' label addresses: no jump back to a
 // shared loop head, and the host predicts each handler's successor on its own.
-// Other compilers (or -DSIMZ80_PLAIN_SWITCH) get the same code as a switch.
+// Other compilers (or -DSIMZ80_PLAIN_SWITCH) get the same code as a switch,
+// in a for (;;) that only tells them no handler falls out of it.
 // NEXT counts the instruction just done for the pacing and goes on to the next.
 #if defined(__GNUC__) && !defined(SIMZ80_PLAIN_SWITCH)
 #define SIMZ80_THREADED 1
