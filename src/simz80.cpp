@@ -139,13 +139,16 @@ ALWAYS_INLINE void and8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a &
 ALWAYS_INLINE void xor8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a ^ b, 0); }
 ALWAYS_INLINE void or8(unsigned &a, unsigned &f, unsigned b) { logic8(a, f, a | b, 0); }
 
-// Increment and decrement rules, from the new byte r, C kept. H is the carry
-// (borrow) into bit 4, P/V the step across 0x7F/0x80.
+// Increment and decrement rules, from the new byte r, C kept. Of the bits the
+// step flipped, old ^ r, bit 4 is H (the carry or borrow into bit 4), and bit
+// 7 flipped without bit 8 is P/V (the step across 0x7F/0x80): overflow8.
 ALWAYS_INLINE unsigned inc_flags(unsigned f, unsigned r) {
-  return (f & FC) | sz53(r) | (((r - 1) ^ r) & FH) | (r == 0x80 ? FP : 0);
+  unsigned flipped = (r - 1) ^ r;
+  return (f & FC) | sz53(r) | (flipped & FH) | overflow8(flipped);
 }
 ALWAYS_INLINE unsigned dec_flags(unsigned f, unsigned r) {
-  return (f & FC) | sz53(r) | (((r + 1) ^ r) & FH) | (r == 0x7F ? FP : 0) | FN;
+  unsigned flipped = (r + 1) ^ r;
+  return (f & FC) | sz53(r) | (flipped & FH) | overflow8(flipped) | FN;
 }
 ALWAYS_INLINE unsigned inc8(unsigned &f, unsigned v) { unsigned r = (v + 1) & 0xFF; f = inc_flags(f, r); return r; }
 ALWAYS_INLINE unsigned dec8(unsigned &f, unsigned v) { unsigned r = (v - 1) & 0xFF; f = dec_flags(f, r); return r; }
