@@ -35,14 +35,38 @@ static SDL_Surface *font_strip;  // the 1-bit strip, kept for the life of the pr
 // serial output on disk, as for any display failure.
 static int display_lost(Display *) {
   fprintf(stderr, "Lost the connection to the display\n");
-  if (serial_out) fflush(serial_out);
+  serial_flush();
   _exit(1);
 }
 #endif
 
+// With no display to open, SDL settles for a driver that draws nowhere; the
+// machine would then run unseen and never end by itself. Those drivers are
+// for headless use, and only when asked for by name.
+static const char *no_display() {
+  char name[32];
+  if (!SDL_VideoDriverName(name, sizeof name)) return nullptr;
+  if (SDL_strcasecmp(name, "offscreen") != 0 && SDL_strcasecmp(name, "dummy") != 0) return nullptr;
+  const char *asked = getenv("SDL_VIDEODRIVER");
+  if (asked && SDL_strcasecmp(asked, name) == 0) return nullptr;
+  const char *display = getenv("DISPLAY");
+  static char why[256];
+  if (display && *display)
+    snprintf(why, sizeof why, "the display %.100s cannot be opened (SDL_VIDEODRIVER=dummy runs without a window)",
+             display);
+  else
+    snprintf(why, sizeof why, "no display, DISPLAY is not set (SDL_VIDEODRIVER=dummy runs without a window)");
+  return why;
+}
+
 int mysetup() {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     message(MB_ICONERROR, "Unable to init SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (const char *why = no_display()) {
+    SDL_Quit();
+    message(MB_ICONERROR, "Unable to init SDL: %s\n", why);
     return 1;
   }
   atexit(SDL_Quit);

@@ -1,13 +1,18 @@
 // The two threads: the main thread's event loop and the processor thread.
 //
 //   main thread:      SDL events -> keyboard mapping; redraw when the screen
-//                     counter moved; 33 ms pause; ends on window close,
-//                     Escape, SIGTERM or SIGINT
+//                     counter moved; serial output to disk; 33 ms pause;
+//                     ends on window close, Escape, SIGTERM, SIGINT or SIGHUP
 //   processor thread: simz80 from pc, calling sim_delay every 900
 //                     instructions: 1 ms pause, or a reset back to 0x0000
 //
-// No locks: the values the threads share are relaxed atomics with one
-// writing side each (reset is set by the main thread, cleared here).
+// The values the threads share are relaxed atomics with one writing side
+// each (reset is set by the main thread, cleared here); the serial output
+// has a lock of its own (serialout.cpp).
+//
+// A quit request (a signal, or the window closed) is one flag that every
+// wait of the program looks at: the event loop, a dialog, a file that is
+// slow to give its bytes. Start-up ends at once with status 0 when it is set.
 #include "ostrel.h"
 #include "simz80.h"
 
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #ifndef _WIN32
@@ -26,12 +32,45 @@ std::atomic<int> reset;
 std::atomic<int> quit_requested;
 
 // SDL 1.2 on top of SDL 2 leaves these signals deadly, which would lose the
-// serial output still buffered; they end the program like closing the window.
+// serial output still buffered; they end the program like closing the
+// window. SIGHUP is the terminal the session was started from going away.
 static void on_signal(int) { quit_requested.store(1, std::memory_order_relaxed); }
 
 void install_signal_handlers() {
+#ifdef _WIN32
   std::signal(SIGTERM, on_signal);
   std::signal(SIGINT, on_signal);
+#else
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A standard error whose reader is gone must not end the program before
+  // its serial output is written.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// Main thread only: where the event loop is not running (start-up, a
+// dialog), a window closed is looked for here, at most every 50 ms.
+static const std::thread::id main_thread = std::this_thread::get_id();
+
+bool quit_pending() {
+  if (screen && std::this_thread::get_id() == main_thread) {
+    static auto last_look = std::chrono::steady_clock::time_point();
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_look >= std::chrono::milliseconds(50)) {
+      last_look = now;
+      SDL_PumpEvents();
+      SDL_Event e;
+      if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) quit_requested.store(1);
+    }
+  }
+  return quit_requested.load(std::memory_order_relaxed);
+}
+
+void end_if_quit_requested() {
+  if (quit_pending()) exit(0);
 }
 
 void mainloop() {
@@ -45,12 +84,15 @@ void mainloop() {
         handle_key(e.type, e.key.keysym.sym);
         break;
       case SDL_QUIT:
+        quit_requested.store(1);
         return;
       default:
         break;
       }
     }
     if (quit_requested.load(std::memory_order_relaxed)) return;
+    serial_flush_if_due();
+    serial_report_failure(true);
     redraw_if_changed(last_drawn);
     SDL_Delay(33);
   }
@@ -68,6 +110,8 @@ SDL_Thread *processor_thread;
 // Runs at exit before SDL_Quit (registered later). The wait is at most one
 // slice of 900 instructions and one pause, a millisecond or two.
 static void park_processor() {
+  // A processor waiting for serial input gives up its wait on this.
+  quit_requested.store(1);
   int running = processor_running;
   if (!processor_state.compare_exchange_strong(running, processor_asked_to_park)) return;
   for (int ms = 0; ms < 1000 && processor_state.load() == processor_asked_to_park; ms++)
@@ -87,6 +131,9 @@ int simulate(void *) {
 #endif
   int r = simz80(pc, 900, sim_delay);
   processor_state.store(processor_stopped);
+  // Nothing more will be sent; the notice comes after the bytes are on disk.
+  serial_flush();
+  fprintf(stderr, "HALT at %04X: the processor has stopped\n", (r - 1) & 0xFFFF);
   return r;
 }
 

@@ -34,11 +34,20 @@ extern uint8_t port0;                                // last value written to po
 extern uint8_t keyp;                                 // keyboard row counter, 0 to 9
 extern std::atomic<uint8_t> keym[10];                // key matrix, bit set while held
 extern int tape_led;                                 // bit 4 of port 0: drive LED, gates serial input
-extern FILE *serial_out;                             // "serialout.txt"
 extern FILE *serial_in;                              // the -i file, or null
 extern int serial_input_available;                   // 0 once serial_in has hit its end
 int in(int port);                                    // processor IN
 void out(int port, uint8_t value);                   // processor OUT
+
+// ---- the serial output file (serialout.cpp) ----
+enum { serial_out_ready, serial_out_unavailable, serial_out_in_use };  // what open_serial_out found
+extern int serial_out_fd;                            // "serialout.txt", or -1 before start-up
+int open_serial_out();                               // create and lock "serialout.txt", content kept
+void start_serial_out();                             // empty it (a -i of it reads a copy); flush at exit
+void serial_put(uint8_t value);                      // one byte sent on port 1, either thread
+void serial_flush();                                 // every byte sent so far to the file
+void serial_flush_if_due();                          // the same, when the last flush is 200 ms old
+void serial_report_failure(bool as_message);         // a failed write, once: a message or stderr
 
 // ---- keyboard mapping (keyboard.cpp) ----
 extern const char *const kbd_translation[9];         // matrix rows 0-8 as 8-character strings, bit 7 first
@@ -60,10 +69,12 @@ void redraw_if_changed(int32_t &last_drawn);         // redraw all cells if the 
 
 // ---- event loop and processor thread (machine.cpp) ----
 extern std::atomic<int> reset;                       // backslash asks, sim_delay consumes
-extern std::atomic<int> quit_requested;              // SIGTERM/SIGINT seen; mainloop returns
+extern std::atomic<int> quit_requested;              // a signal or the window closed: every wait ends
 struct SDL_Thread;
 extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
-void install_signal_handlers();                      // SIGTERM/SIGINT end the program like closing the window
+void install_signal_handlers();                      // SIGTERM/SIGINT/SIGHUP end it like closing the window
+bool quit_pending();                                 // quit_requested, and on the main thread a window closed
+void end_if_quit_requested();                        // start-up: exit 0 if quit_pending
 void mainloop();                                     // events and redraws until the window closes
 void start_processor();                              // start the processor thread, kept out of SDL at exit
 int simulate(void *data);                            // the processor thread

@@ -1,6 +1,5 @@
 #include "process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,16 +45,12 @@ bool file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Threads of a running process, from /proc.
-static int thread_count(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/task";
-  DIR *d = opendir(path.c_str());
-  if (!d) return 0;
-  int n = 0;
-  while (dirent *e = readdir(d))
-    if (e->d_name[0] != '.') n++;
-  closedir(d);
-  return n;
+// The emulator's own word that the processor has stopped: it says so on
+// standard error when the program executes HALT, after the serial output is
+// on disk. A forked child that has not yet exec'd, or a sanitizer's helper
+// thread, cannot be mistaken for it.
+static bool reported_halt(const std::string &err_path) {
+  return read_file(err_path).find(halt_notice) != std::string::npos;
 }
 
 static bool wait_exit(pid_t pid, int ms, int *status) {
@@ -108,15 +103,10 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
     done = wait_exit(pid, o.timeout_ms, &status);
     if (!done) r.timed_out = true;
     break;
-  case stop_on_halt: {
-    int most = 0;
+  case stop_on_halt:
     for (int waited = 0;; waited += 5) {
       if (waitpid(pid, &status, WNOHANG) == pid) { done = true; break; }
-      int n = thread_count(pid);
-      if (n > most) most = n;
-      if (most > 1 && n < most) break;  // the processor thread has ended
-      // A program that halts at once may be gone before the first look.
-      if (n == 1 && waited >= 300) break;
+      if (reported_halt(err_path)) break;
       if (waited >= o.timeout_ms) { r.timed_out = true; break; }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -125,7 +115,6 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
       done = wait_exit(pid, 5000, &status);
     }
     break;
-  }
   case stop_after_ms:
     std::this_thread::sleep_for(std::chrono::milliseconds(o.timeout_ms));
     if (waitpid(pid, &status, WNOHANG) == pid) {

@@ -8,7 +8,7 @@
 // How run_program decides the run is over.
 enum stop_kind {
   stop_on_exit,   // the program ends by itself (error paths); killed after timeout_ms
-  stop_on_halt,   // the emulated processor executes HALT (its thread ends), then SIGTERM
+  stop_on_halt,   // the emulated processor executes HALT (the program says so), then SIGTERM
   stop_after_ms,  // SIGTERM after timeout_ms, whatever the program is doing
 };
 
@@ -26,6 +26,9 @@ struct run_result {
   bool timed_out = false;         // stop_on_exit or stop_on_halt ran past timeout_ms
   std::string out, err;           // everything written to stdout and stderr
 };
+
+// What the emulator writes on standard error when the processor executes HALT.
+inline const char halt_notice[] = ": the processor has stopped\n";
 
 // Path of the built emulator binary.
 std::string ostrel_binary();
