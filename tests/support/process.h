@@ -30,6 +30,14 @@ struct run_result {
 // What the emulator writes on standard error when the processor executes HALT.
 inline const char halt_notice[] = ": the processor has stopped\n";
 
+// A program started in the background, for tests that act on it while it runs.
+struct running_program {
+  int pid = -1;
+  std::string logs;               // folder of its stdout and stderr files
+  bool ended = false;             // reaped; status holds how it ended
+  int status = 0;
+};
+
 // Path of the built emulator binary.
 std::string ostrel_binary();
 
@@ -39,6 +47,19 @@ std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+
+// Start argv (argv[0] is the program path) as run_program does, and return at once.
+running_program start_program(const std::vector<std::string> &argv, const run_options &options);
+
+// True once the program has ended, waiting at most ms for it.
+bool wait_for_exit(running_program &p, int ms);
+
+// What it has written on standard error so far.
+std::string stderr_so_far(const running_program &p);
+
+// Send signal (0: none) unless it has ended, wait at most wait_ms, then
+// SIGKILL (timed_out set); collect its status and output.
+run_result stop_program(running_program &p, int signal, int wait_ms);
 
 // Run argv (argv[0] is the program path) and stop it as options say.
 run_result run_program(const std::vector<std::string> &argv, const run_options &options);
