@@ -4,6 +4,7 @@
 // "serialout.txt" nobody reads). Each row: start, wait until the phase is
 // reached, send the signal, and expect the program gone at once with status
 // 0 and the serial output as it should be.
+#include "images.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@ namespace {
 constexpr int exit_bound_ms = 2500;
 
 const std::string previous = "the last session's transcript\n";
-
-// LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A, then ...
-const std::string says_hi = "0000 3E 48 D3 01 3E 69 D3 01\n0008 3E 0A D3 01";
-// ... JR $
-const std::string hi_then_loop = says_hi + " 18 FE 00 00\n";
-// ... LD A,10H / OUT (0),A (drive LED on) / loop: IN A,(1) / JR loop
-const std::string hi_then_read_tape = says_hi + " 3E 10 D3 00\n0010 DB 01 18 FC 00 00 00 00\n";
-// 128 KiB to port 1 (LD D,2 / LD BC,0 / LD A,B / OUT (1),A / DJNZ / DEC C /
-// JR NZ / DEC D / JR NZ), then HALT
-const std::string floods_serial = "0000 16 02 01 00 00 78 D3 01\n0008 10 FB 0D 20 F8 15 20 F2\n0010 76 00 00 00 00 00 00 00\n";
 
 struct quit_case {
   const char *name;
