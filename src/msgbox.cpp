@@ -19,6 +19,7 @@ void message_box(const char *text, int icon) {
 #else
 #include "ostrel.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,9 +58,12 @@ static std::string on_path(const char *program) {
 
 // Starts the dialog program, with `input` (if any) on its standard input.
 // Everything the child needs is ready before fork: a thread may be running.
+// Its own complaints (fonts, themes) stay off our standard error, which
+// already holds the text.
 static pid_t start_dialog(const std::string &program, char *const args[], const char *input) {
   int pipe_fds[2] = {-1, -1};
   if (input && pipe(pipe_fds) != 0) return -1;
+  int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_t pid = fork();
   if (pid == 0) {
     if (input) {
@@ -67,9 +71,11 @@ static pid_t start_dialog(const std::string &program, char *const args[], const 
       close(pipe_fds[0]);
       close(pipe_fds[1]);
     }
+    if (quiet >= 0) dup2(quiet, 2);
     execv(program.c_str(), args);
     _exit(127);
   }
+  if (quiet >= 0) close(quiet);
   if (input) {
     close(pipe_fds[0]);
     // The text fits in the pipe, so this never waits for the reader.

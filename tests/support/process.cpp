@@ -70,13 +70,20 @@ running_program start_program(const std::vector<std::string> &argv, const run_op
   p.logs = make_temp_dir();
   std::string out_path = p.logs + "/stdout", err_path = p.logs + "/stderr";
 
+  // The options' entries replace inherited ones of the same name.
+  std::vector<std::string> given = o.env;
+  if (o.headless) given.push_back("SDL_VIDEODRIVER=dummy");
+  auto replaced = [&](const char *entry) {
+    for (const auto &g : given) {
+      size_t eq = g.find('=');
+      if (strncmp(entry, g.c_str(), eq + 1) == 0) return true;
+    }
+    return false;
+  };
   std::vector<std::string> env_strings;
-  for (char **e = environ; *e; e++) {
-    if (o.headless && strncmp(*e, "SDL_VIDEODRIVER=", 16) == 0) continue;
-    env_strings.push_back(*e);
-  }
-  if (o.headless) env_strings.push_back("SDL_VIDEODRIVER=dummy");
-  for (const auto &e : o.env) env_strings.push_back(e);
+  for (char **e = environ; *e; e++)
+    if (!replaced(*e)) env_strings.push_back(*e);
+  env_strings.insert(env_strings.end(), given.begin(), given.end());
   std::vector<char *> envp, args;
   for (auto &e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);

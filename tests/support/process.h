@@ -14,7 +14,7 @@ enum stop_kind {
 
 struct run_options {
   std::string dir;                // working directory of the child (make_temp_dir())
-  std::vector<std::string> env;   // extra NAME=value entries
+  std::vector<std::string> env;   // NAME=value entries, in place of inherited ones
   bool headless = true;           // SDL_VIDEODRIVER=dummy
   stop_kind stop = stop_on_exit;
   int timeout_ms = 10000;         // see stop_kind; for stop_on_halt the longest wait before SIGTERM
