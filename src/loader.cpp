@@ -8,79 +8,12 @@
 #include "ostrel.h"
 #include "msgbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef __linux__
-#include <poll.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 
 // After an image of exactly 2 KiB the monitor's place is dumped to "blob".
 // Nothing reads it back, so a failure only has to be visible, not fatal.
 static void write_blob() {
-  uint8_t bytes[2048];
-  for (unsigned a = 0; a < sizeof bytes; a++) bytes[a] = ram_get(a);
-  FILE *f = fopen("blob", "w");
-  bool ok = f && fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) fprintf(stderr, "Error writing blob\n");
-}
-
-#ifdef __linux__
-// A FIFO or a device is read through this, so that no read waits past a
-// quit request: a FIFO with no writer yet, an -i pipe with nothing to say,
-// or /dev/zero, which never ends, all give way to it as an end of file.
-// Regular files are read as they are.
-static ssize_t read_until_quit(void *cookie, char *buf, size_t size) {
-  int fd = int(reinterpret_cast<intptr_t>(cookie));
-  for (;;) {
-    if (quit_pending()) return 0;
-    // Waiting in poll first: a FIFO that no writer has opened yet reads as
-    // an end of file, but polls as not ready until one comes.
-    pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 50) == 0) continue;
-    ssize_t n = read(fd, buf, size);
-    if (n >= 0) return n;
-    if (errno != EAGAIN && errno != EINTR) return -1;
-  }
-}
-
-static int close_reader(void *cookie) { return close(int(reinterpret_cast<intptr_t>(cookie))); }
-#endif
-
-FILE *open_for_reading(const char *path) {
-#ifdef __linux__
-  // Opening a FIFO waits for its writer unless it is told not to.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  // A folder opens like a file on POSIX systems and then fails every read,
-  // which would pass for an empty image or an endless tape.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  if (S_ISREG(st.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fdopen(fd, "r");
-  }
-  cookie_io_functions_t io = {read_until_quit, nullptr, nullptr, close_reader};
-  FILE *f = fopencookie(reinterpret_cast<void *>(intptr_t(fd)), "r", io);
-  if (!f) close(fd);
-  return f;
-#else
-  FILE *f = fopen(path, "r");
-  struct stat st;
-  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    fclose(f);
-    return nullptr;
-  }
-  return f;
-#endif
+  if (!write_ram_to_file("blob", monitor_rom_first, monitor_rom_size)) fprintf(stderr, "Error writing blob\n");
 }
 
 long long load_records(FILE *f) {
@@ -116,5 +49,5 @@ void load_nascom(const char *path) {
 
   // The count is wide so that no image, however large, can overflow it.
   if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %lld bytes\n", count);
-  if (count == 2048) write_blob();
+  if (count == monitor_rom_size) write_blob();
 }

@@ -7,12 +7,12 @@
 //                     instructions: 1 ms pause, or a reset back to 0x0000
 //
 // The values the threads share are relaxed atomics with one writing side
-// each (reset is set by the main thread, cleared here); the serial output
-// has a lock of its own (serialout.cpp).
+// each (reset is set by the keyboard mapping on the main thread, cleared
+// here); the serial output has a lock of its own (serialout.cpp).
 //
-// A quit request (a signal, or the window closed) is one flag that every
-// wait of the program looks at: the event loop, a dialog, a file that is
-// slow to give its bytes. Start-up ends at once with status 0 when it is set.
+// A quit request (quit.cpp: a signal, or the window closed) ends the event
+// loop; on the main thread outside it, the window is looked at from
+// look_for_window_close, which every other wait of the program calls.
 #include "ostrel.h"
 #include "simz80.h"
 
@@ -20,7 +20,6 @@
 #include <SDL_thread.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -28,49 +27,20 @@
 #include <pthread.h>
 #endif
 
-std::atomic<int> reset;
-std::atomic<int> quit_requested;
-
-// SDL 1.2 on top of SDL 2 leaves these signals deadly, which would lose the
-// serial output still buffered; they end the program like closing the
-// window. SIGHUP is the terminal the session was started from going away.
-static void on_signal(int) { quit_requested.store(1, std::memory_order_relaxed); }
-
-void install_signal_handlers() {
-#ifdef _WIN32
-  std::signal(SIGTERM, on_signal);
-  std::signal(SIGINT, on_signal);
-#else
-  struct sigaction sa = {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-  // A standard error whose reader is gone must not end the program before
-  // its serial output is written.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
-// Main thread only: where the event loop is not running (start-up, a
-// dialog), a window closed is looked for here, at most every 50 ms.
+// Where the event loop is not running (start-up, a dialog), every wait
+// calls this; the window is looked at on the main thread, at most every 50 ms.
 static const std::thread::id main_thread = std::this_thread::get_id();
 
-bool quit_pending() {
-  if (screen && std::this_thread::get_id() == main_thread) {
-    static auto last_look = std::chrono::steady_clock::time_point();
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_look >= std::chrono::milliseconds(50)) {
-      last_look = now;
-      SDL_PumpEvents();
-      SDL_Event e;
-      if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) quit_requested.store(1);
-    }
-  }
-  return quit_requested.load(std::memory_order_relaxed);
-}
-
-void end_if_quit_requested() {
-  if (quit_pending()) exit(0);
+void look_for_window_close() {
+  if (!screen || std::this_thread::get_id() != main_thread) return;
+  static auto last_look = std::chrono::steady_clock::time_point();
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_look < std::chrono::milliseconds(50)) return;
+  last_look = now;
+  SDL_PumpEvents();
+  SDL_Event e;
+  // Only the close request is taken; keys wait in the queue for the event loop.
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) quit_requested.store(1);
 }
 
 void mainloop() {
@@ -104,8 +74,10 @@ void mainloop() {
 enum { processor_stopped, processor_running, processor_asked_to_park, processor_parked };
 static std::atomic<int> processor_state;
 // Never waited for nor examined; held so that the handle stays reachable
-// memory until the process ends.
-SDL_Thread *processor_thread;
+// memory until the process ends. Volatile because nothing reads it: the
+// compiler could otherwise drop the store, and the handle would then look
+// like a leak to the leak checker.
+static SDL_Thread *volatile processor_thread;
 
 // Runs at exit before SDL_Quit (registered later). The wait is at most one
 // slice of 900 instructions and one pause, a millisecond or two.

@@ -134,7 +134,7 @@ void start_serial_out() {
 
 void serial_put(uint8_t value) {
   std::lock_guard<std::mutex> hold(serial_lock);
-  if (failure) return;
+  if (failure || serial_out_fd < 0) return;
   pending.push_back(char(value));
   if (pending.size() >= 4096) flush_locked();
 }

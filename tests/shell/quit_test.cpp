@@ -6,6 +6,7 @@
 // 0 and the serial output as it should be.
 #include "images.h"
 #include "process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -55,7 +56,8 @@ class quit_request : public ::testing::TestWithParam<quit_case> {};
 
 TEST_P(quit_request, ends_the_phase_at_once) {
   const quit_case &c = GetParam();
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/nassys3.nal", hi_then_loop);
   write_file(dir + "/basic.nal", "");
   int held = c.prepare(dir);
@@ -88,7 +90,6 @@ TEST_P(quit_request, ends_the_phase_at_once) {
   c.check(dir, held);
   if (held >= 0) close(held);
   RecordProperty("exit_ms", ms);
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, quit_request, ::testing::Values(
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(shell, quit_request, ::testing::Values(
 // Serial input from a pipe made by the shell, `-i <(producer)`, still works,
 // and a producer that goes quiet does not keep the program from ending.
 TEST(shell_quit, serial_input_from_process_substitution) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/nassys3.nal",
              // LD A,10H / OUT (0),A / loop: IN A,(2) / RLA / JR NC,loop / IN A,(1) / OUT (1),A / JR loop
              "0000 3E 10 D3 00 DB 02 17 30\n0008 FB DB 01 D3 01 18 F5 00\n");
@@ -150,7 +152,6 @@ TEST(shell_quit, serial_input_from_process_substitution) {
   EXPECT_TRUE(wait_for_exit(p, exit_bound_ms));
   run_result r = stop_program(p, SIGKILL, 1000);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

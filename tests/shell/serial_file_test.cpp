@@ -4,6 +4,7 @@
 // transcript survives a start that fails and can be read back with -i.
 #include "images.h"
 #include "process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,14 +36,11 @@ int count_of(const std::string &text, const std::string &part) {
   return n;
 }
 
-std::string machine_folder(const std::string &monitor, const std::string &basic = "") {
-  std::string dir = make_temp_dir();
+// The folder's monitor and BASIC images.
+void put_images(const std::string &dir, const std::string &monitor, const std::string &basic = "") {
   write_file(dir + "/nassys3.nal", monitor);
   write_file(dir + "/basic.nal", basic);
-  return dir;
 }
-
-void remove_folder(const std::string &dir) { EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
 
 // A tape written with the monitor's W, or a program saved with BASIC's
 // CSAVE, can be collected while the emulator still runs: nothing is sent
@@ -57,7 +55,9 @@ class saved_output : public ::testing::TestWithParam<save_case> {};
 
 TEST_P(saved_output, is_on_disk_while_the_emulator_runs) {
   const save_case &c = GetParam();
-  std::string dir = machine_folder(read_file(OSTREL_MONITOR_IMAGE), read_file(OSTREL_BASIC_IMAGE));
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  put_images(dir, read_file(OSTREL_MONITOR_IMAGE), read_file(OSTREL_BASIC_IMAGE));
   write_file(dir + "/script.txt", c.script);
   run_options o;
   o.dir = dir;
@@ -73,7 +73,6 @@ TEST_P(saved_output, is_on_disk_while_the_emulator_runs) {
   EXPECT_FALSE(wait_for_exit(p, 0)) << "the emulator should still be running";
   run_result r = stop_program(p, SIGTERM, 5000);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  remove_folder(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, saved_output, ::testing::Values(
@@ -84,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(shell, saved_output, ::testing::Values(
 
 // Killed outright, the program loses nothing sent half a second before.
 TEST(serial_file, killed_keeps_what_was_sent_before) {
-  std::string dir = machine_folder(hi_then_loop);
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  put_images(dir, hi_then_loop);
   run_options o;
   o.dir = dir;
   running_program p = start_program({ostrel_binary(), "-v"}, o);
@@ -95,7 +96,6 @@ TEST(serial_file, killed_keeps_what_was_sent_before) {
   run_result r = stop_program(p, SIGKILL, 5000);
   EXPECT_EQ(r.term_signal, SIGKILL);
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "Hi\n");
-  remove_folder(dir);
 }
 
 // A write that fails is reported once, on standard error (and in a box on a
@@ -109,12 +109,13 @@ struct full_disk_case {
 class write_failure : public ::testing::TestWithParam<full_disk_case> {};
 
 TEST_P(write_failure, is_reported_once_and_the_machine_runs_on) {
-  std::string dir = make_temp_dir(), run_dir = dir;
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  std::string run_dir = dir;
   if (GetParam().tmpfs) {
     run_dir = dir + "/disk";
     ASSERT_EQ(mkdir(run_dir.c_str(), 0755), 0);
     if (system(("mount -t tmpfs -o size=64k ostrel-test '" + run_dir + "' 2>/dev/null").c_str()) != 0) {
-      remove_folder(dir);
       GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the /dev/full case stands in";
     }
   } else {
@@ -137,7 +138,6 @@ TEST_P(write_failure, is_reported_once_and_the_machine_runs_on) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(count_of(r.err, "Error writing serialout.txt: No space left on device\n"), 1) << r.err;
   EXPECT_EQ(count_of(r.err, "Error writing"), 1) << r.err;
-  remove_folder(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, write_failure, ::testing::Values(
@@ -148,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(shell, write_failure, ::testing::Values(
 // A second emulator in the same folder is turned away, and the first one's
 // output is untouched by it.
 TEST(serial_file, second_instance_in_the_folder_is_refused) {
-  std::string dir = machine_folder(hi_then_loop);
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  put_images(dir, hi_then_loop);
   run_options o;
   o.dir = dir;
   running_program first = start_program({ostrel_binary()}, o);
@@ -162,7 +164,6 @@ TEST(serial_file, second_instance_in_the_folder_is_refused) {
   run_result r = stop_program(first, SIGTERM, 5000);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "Hi\n");
-  remove_folder(dir);
 }
 
 // A start that fails, at any of its checks, leaves the last session's
@@ -177,7 +178,9 @@ class failed_start : public ::testing::TestWithParam<failed_start_case> {};
 
 TEST_P(failed_start, keeps_the_last_transcript) {
   const failed_start_case &c = GetParam();
-  std::string dir = machine_folder(hi_then_loop);
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  put_images(dir, hi_then_loop);
   write_file(dir + "/serialout.txt", previous);
   std::vector<std::string> argv = {ostrel_binary()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -193,7 +196,6 @@ TEST_P(failed_start, keeps_the_last_transcript) {
   run_result r = run_program(argv, o);
   EXPECT_EQ(r.exit_status, c.status) << r.err;
   EXPECT_EQ(read_file(dir + "/serialout.txt"), previous);
-  remove_folder(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, failed_start, ::testing::Values(
@@ -206,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(shell, failed_start, ::testing::Values(
 // -i serialout.txt reads the last session's output, not the emptied file:
 // a program that copies its tape to the serial port gives the file back.
 TEST(serial_file, last_transcript_read_back_as_the_tape) {
-  std::string dir = machine_folder(echoes_tape);
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  put_images(dir, echoes_tape);
   write_file(dir + "/serialout.txt", previous);
   run_options o;
   o.dir = dir;
@@ -215,7 +219,6 @@ TEST(serial_file, last_transcript_read_back_as_the_tape) {
   EXPECT_FALSE(r.timed_out) << r.err;
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(read_file(dir + "/serialout.txt"), previous);
-  remove_folder(dir);
 }
 
 }  // namespace

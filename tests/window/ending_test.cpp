@@ -5,6 +5,7 @@
 // PATH holds xmessage alone, so the dialog is the fallback that every X
 // desktop has, whatever else is installed on the machine running the tests.
 #include "process.h"
+#include "temp_folder.h"
 #include "xwindow.h"
 
 #include <X11/Xlib.h>
@@ -38,7 +39,8 @@ bool ask_window_to_close(const std::string &win) {
 class desktop : public ::testing::Test {
 protected:
   xvfb_server xvfb;
-  std::string dir;
+  temp_folder folder;
+  const std::string &dir = folder.path;
   run_options o;
 
   void SetUp() override {
@@ -47,7 +49,6 @@ protected:
       GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-utils)";
     ASSERT_TRUE(xvfb.start()) << "Xvfb did not start";
     if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
-    dir = make_temp_dir();
     // A PATH without zenity: xmessage, and the tools xmessage itself needs none of.
     std::string path;
     ASSERT_TRUE(shell_run("command -v xmessage", &path));
@@ -57,12 +58,6 @@ protected:
     o.dir = dir;
     o.headless = false;
     o.env = {"PATH=" + dir + "/bin"};
-  }
-
-  void TearDown() override {
-    if (!dir.empty()) {
-      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-    }
   }
 
   // The id of the window titled `title` once it shows, or "".
