@@ -3,9 +3,9 @@
 //
 // A regular file is read as it is. A FIFO, a pipe such as `-i <(producer)`
 // or a device is opened without waiting for a writer and read through a
-// stream whose every wait gives way to the quit request (quit.cpp) as an end
-// of file: a FIFO nobody writes to, a tape that goes quiet, /dev/zero that
-// never ends. The loader runs on the main thread, the serial input on the
+// stream whose every wait gives way to the quit request (quit.cpp) as a
+// read error: a FIFO nobody writes to, a tape that goes quiet, /dev/zero
+// that never ends. The loader runs on the main thread, the serial input on the
 // processor thread; either ends its wait within 50 ms of a quit.
 #include "ostrel.h"
 
@@ -20,9 +20,14 @@
 
 static int fd_of(void *cookie) { return int(reinterpret_cast<intptr_t>(cookie)); }
 
+// A quit ends the wait as a read error, which the loader and the serial
+// port both take as the end of the file.
 static ssize_t read_until_quit(void *cookie, char *buf, size_t size) {
   for (;;) {
-    if (quit_pending()) return 0;
+    if (quit_pending()) {
+      errno = EINTR;
+      return -1;
+    }
     // Waiting in poll first: a FIFO that no writer has opened yet reads as
     // an end of file, but polls as not ready until one comes.
     pollfd p = {fd_of(cookie), POLLIN, 0};

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 std::atomic<int> quit_requested;
 

@@ -29,11 +29,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <sys/file.h>
-#include <unistd.h>
 #endif
 
 int serial_out_fd = -1;
@@ -120,6 +120,9 @@ void start_serial_out() {
       serial_input_available = 1;
     }
   }
+#ifdef _WIN32
+  auto ftruncate = _chsize;
+#endif
   struct stat st;
   if (fstat(serial_out_fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(serial_out_fd, 0) != 0) {
     std::lock_guard<std::mutex> hold(serial_lock);
