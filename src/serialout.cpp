@@ -9,8 +9,8 @@
 //   processor  serial_put for each byte; serial_flush when the drive LED goes
 //              off, which ends a W or a CSAVE
 //   main       serial_flush_if_due from the event loop (and while a dialog
-//              is up), so no byte waits longer than a fifth of a second;
-//              the last flush at exit
+//              is up), so no byte waits much longer than 200 ms; the last
+//              flush at exit
 //
 // The bytes wait in a buffer of our own under a mutex, so either thread may
 // flush. A FIFO or a device is written without blocking: a reader that does
@@ -42,7 +42,7 @@ namespace {
 
 std::mutex serial_lock;                 // guards everything below
 std::string pending;                    // bytes sent, not yet written
-const char *failure;                    // why output stopped, or null
+std::string failure;                    // why output stopped; empty while it goes on
 bool failure_reported;
 std::chrono::steady_clock::time_point last_flush;
 std::atomic<bool> failure_to_report;    // set with failure, for the event loop's cheap look
@@ -54,7 +54,7 @@ constexpr size_t most_pending = 1 << 20;
 void write_pending() {
   last_flush = std::chrono::steady_clock::now();
   size_t done = 0;
-  while (done < pending.size() && !failure) {
+  while (done < pending.size() && failure.empty()) {
     ssize_t n = write(serial_out_fd, pending.data() + done, pending.size() - done);
     if (n > 0) {
       done += n;
@@ -64,11 +64,11 @@ void write_pending() {
       if (pending.size() - done > most_pending) failure = "nothing reads it";
       break;
     } else {
-      failure = n < 0 ? strerror(errno) : "nothing was written";
+      failure = n < 0 ? strerror(errno) : "nothing was written";  // copied at once: strerror's text is shared
     }
   }
   pending.erase(0, done);
-  if (failure) {
+  if (!failure.empty()) {
     pending.clear();
     failure_to_report.store(true, std::memory_order_relaxed);
   }
@@ -137,7 +137,7 @@ void start_serial_out() {
 
 void serial_put(uint8_t value) {
   std::lock_guard<std::mutex> hold(serial_lock);
-  if (failure || serial_out_fd < 0) return;
+  if (!failure.empty() || serial_out_fd < 0) return;
   pending.push_back(char(value));
   if (pending.size() >= 4096) flush_locked();
 }
