@@ -6,12 +6,13 @@
 // writable, ports answer with a pattern. The callback bounds the run: when
 // the budget is spent it plants HALT at 0x0000 and asks for a restart there.
 //
-// The budget is 10,000 instructions, and also 100 ms of work: the core
+// The budget is 10,000 instructions, and also 25 ms of work: the core
 // finishes a repeating block instruction (LDIR, CPDR, ...) within one
 // instruction, up to 65,536 moves or compares, and an input made of them
 // would otherwise run for seconds. The callback comes every 64 instructions,
 // so one slice holds at most 64 such instructions (about 60 ms in the
-// sanitizer build) and no input runs past about 0.2 s.
+// sanitizer build) and no input runs past about 0.1 s. Inputs without such
+// loops spend a fraction of a millisecond and meet only the count.
 #include "simz80.h"
 #include "z80_bus.h"
 
@@ -26,7 +27,7 @@ void out(int, uint8_t) {}
 
 constexpr int slice = 64;
 constexpr int most_instructions = 10000;
-constexpr auto most_work = std::chrono::milliseconds(100);
+constexpr auto most_work = std::chrono::milliseconds(25);
 
 static int slices_left;
 static std::chrono::steady_clock::time_point deadline;
