@@ -49,9 +49,11 @@ bool file_exists(const std::string &path) {
 // standard error when the program executes HALT, after the serial output is
 // on disk. A forked child that has not yet exec'd, or a sanitizer's helper
 // thread, cannot be mistaken for it.
-static bool reported_halt(const std::string &err_path) {
-  return read_file(err_path).find(halt_notice) != std::string::npos;
+static bool reported_halt(const running_program &p) {
+  return stderr_so_far(p).find(halt_notice) != std::string::npos;
 }
+
+std::string stderr_so_far(const running_program &p) { return read_file(p.logs + "/stderr"); }
 
 bool wait_for_exit(running_program &p, int ms) {
   for (int waited = 0; !p.ended; waited += 2) {
@@ -108,8 +110,6 @@ running_program start_program(const std::vector<std::string> &argv, const run_op
   return p;
 }
 
-std::string stderr_so_far(const running_program &p) { return read_file(p.logs + "/stderr"); }
-
 run_result stop_program(running_program &p, int signal, int wait_ms) {
   run_result r;
   if (!wait_for_exit(p, 0)) {
@@ -141,7 +141,7 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
     if (timed_out) kill(p.pid, SIGKILL);
     break;
   case stop_on_halt:
-    for (int waited = 0; !wait_for_exit(p, 0) && !reported_halt(p.logs + "/stderr"); waited += 5) {
+    for (int waited = 0; !wait_for_exit(p, 0) && !reported_halt(p); waited += 5) {
       if (waited >= o.timeout_ms) {
         timed_out = true;
         break;
