@@ -75,4 +75,4 @@ extern const char *monitor;                          // first image, "nassys3.na
 extern const char *progname;                         // argv[0], for the usage text
 extern char msg[4096];                               // formatted message text
 void message(int icon, const char *fmt, ...);        // format into msg and show it (icon as msgbox.h)
-int SDL_main(int argc, char **argv);                 // the program
+extern "C" int SDL_main(int argc, char **argv);      // the program, with the C linkage SDL's start-up layer calls

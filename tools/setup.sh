@@ -5,7 +5,7 @@
 set -eu
 
 run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
-test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev"
+test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix"
 
 case "${1:-run}" in
   run) want=$run_pkgs ;;

@@ -4,7 +4,9 @@
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: everything but the full exercisers
 #   3. ThreadSanitizer: the threaded end-to-end runs
 #   4. libFuzzer (clang): the image loader and the core, one bounded run each
-# Build folders: build, build-asan, build-tsan, build-fuzz beside the sources.
+#   5. the Windows program, cross-compiled with mingw-w64 (built, not run)
+# Build folders: build, build-asan, build-tsan, build-fuzz, build-windows
+# beside the sources.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh" test
@@ -33,3 +35,5 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Rel
   -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=address,undefined >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs" --target fuzzers
 ctest --test-dir "$top/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
+
+stage build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/tools/windows/toolchain.cmake"
