@@ -34,26 +34,28 @@ void install_signal_handlers() {
   std::signal(SIGINT, on_signal);
 }
 
+bool serve_window(int32_t &last_drawn) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handle_key(e.type, e.key.keysym.sym);
+      break;
+    case SDL_QUIT:
+      return false;
+    default:
+      break;
+    }
+  }
+  if (quit_requested.load(std::memory_order_relaxed)) return false;
+  redraw_if_changed(last_drawn);
+  return true;
+}
+
 void mainloop() {
   int32_t last_drawn = 0;
-  for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        handle_key(e.type, e.key.keysym.sym);
-        break;
-      case SDL_QUIT:
-        return;
-      default:
-        break;
-      }
-    }
-    if (quit_requested.load(std::memory_order_relaxed)) return;
-    redraw_if_changed(last_drawn);
-    SDL_Delay(33);
-  }
+  while (serve_window(last_drawn)) SDL_Delay(33);
 }
 
 // Where the processor thread is, for the way out: when the process ends
@@ -65,6 +67,15 @@ static std::atomic<int> processor_state;
 // memory until the process ends.
 SDL_Thread *processor_thread;
 
+#ifdef __EMSCRIPTEN__
+// A page has one thread: the processor runs on it until HALT, and the
+// window is served between its slices (web.cpp). Nothing else runs at exit.
+void start_processor() {
+  processor_state.store(processor_running);
+  simz80(pc, 900, sim_delay);
+  processor_state.store(processor_stopped);
+}
+#else
 // Runs at exit before SDL_Quit (registered later). The wait is at most one
 // slice of 900 instructions and one pause, a millisecond or two.
 static void park_processor() {
@@ -79,6 +90,7 @@ void start_processor() {
   atexit(park_processor);
   processor_thread = SDL_CreateThread(simulate, nullptr);
 }
+#endif
 
 int simulate(void *) {
 #ifndef _WIN32
@@ -100,6 +112,10 @@ int sim_delay() {
     reset.store(0, std::memory_order_relaxed);
     return 1;
   }
+#ifdef __EMSCRIPTEN__
+  pace_in_page();
+#else
   SDL_Delay(1);
+#endif
   return 0;
 }

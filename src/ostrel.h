@@ -64,10 +64,15 @@ extern std::atomic<int> quit_requested;              // SIGTERM/SIGINT seen; mai
 struct SDL_Thread;
 extern SDL_Thread *processor_thread;                 // the processor thread, never waited for
 void install_signal_handlers();                      // SIGTERM/SIGINT end the program like closing the window
+bool serve_window(int32_t &last_drawn);              // the pending events, then a redraw; false once it is to close
 void mainloop();                                     // events and redraws until the window closes
 void start_processor();                              // start the processor thread, kept out of SDL at exit
 int simulate(void *data);                            // the processor thread
 int sim_delay();                                     // core callback every 900 instructions
+
+// ---- the web page only (web.cpp) ----
+void pace_in_page();                                 // sim_delay's pause: holds 900 instructions a ms, serves the page
+SDL_Surface *page_font_strip();                      // the font strip as 32-bit pixels, the only kind the page draws
 
 // ---- start-up and messages (startup.cpp) ----
 extern int verbose;                                  // -v
