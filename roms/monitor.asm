@@ -19,19 +19,13 @@
 ; them through the restarts and SCAL.
 
 ; ---- machine -----------------------------------------------------------
-VIDEO:	equ 0x0800		; line 0, column 0
-TOPROW:	equ 0x0bc0		; line 15: the top row, which never scrolls
+	include "nascom.inc"
 LINE14:	equ 0x0b80		; the last of the scrolling lines 0-14
-COL0:	equ 10			; first visible column of a line
-NCOLS:	equ 48			; visible columns per line
 STACK:	equ 0x1000
-BASCLD:	equ 0xe000		; BASIC cold start
-BASWRM:	equ 0xe003		; BASIC warm start
-LED:	equ 0x10		; port 0 bit 4: drive LED, gates serial input
 CURSCH:	equ 0x5f		; the cursor's glyph
 
 ; ---- workspace: 0x0C00 to 0x0CFF, cleared at cold start -----------------
-PORT0:	equ 0x0c00		; last value written to port 0
+; PORT0, at 0x0C00, is in nascom.inc: BASIC keeps it up to date too.
 KMAP:	equ 0x0c01		; keyboard rows 0-8 as seen at the last scan, 1 = held
 ARGN:	equ 0x0c0b		; number of arguments on the last line
 ARG1:	equ 0x0c0c		; ARG1 .. ARG10, one word each
@@ -202,7 +196,7 @@ cold:	call brkoff		; a reset may come while a breakpoint is planted
 	ld (CURCH),a
 ; With the drive LED on, port 2 shows whether serial input waits: the
 ; emulator started with an input file. Then that file drives the monitor.
-	ld a,LED
+	ld a,LEDBIT
 	call setled
 	in a,(2)
 	rla
@@ -458,7 +452,7 @@ fflp:	push af
 ; SCAL MFLP: flip the drive LED.
 mflp:	push af
 	ld a,(PORT0)
-	xor LED
+	xor LEDBIT
 	ld (PORT0),a
 	out (0),a
 	pop af
@@ -467,7 +461,7 @@ mflp:	push af
 setled:	push bc
 	ld b,a
 	ld a,(PORT0)
-	and 0xff-LED
+	and 0xff-LEDBIT
 	or b
 	ld (PORT0),a
 	out (0),a

@@ -219,14 +219,14 @@ x1:	ld a,1
 x2:	ld (SMODE),a
 	or a
 	jr z,x3
-	ld a,LED
+	ld a,LEDBIT
 x3:	jp setled
 
 ; The drive LED on for R and W, and back off after them if it was off.
 ledon:	ld a,(PORT0)
-	and LED
+	and LEDBIT
 	ld (LEDSAV),a
-	ld a,LED
+	ld a,LEDBIT
 	jp setled
 ledrst:	ld a,(LEDSAV)
 	or a

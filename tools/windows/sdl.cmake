@@ -19,6 +19,8 @@ add_library(sdlmain_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/sdlmain.cpp)
 # The name the native build's pkg-config gives SDL, so src/ links it alike.
 # Only the SDL folder of the host's headers: the rest of /usr/include is Linux's.
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
+# The machine library takes the headers alone, as pkg-config would give them.
+set(SDL_INCLUDE_DIRS /usr/include/SDL)
 set_target_properties(PkgConfig::SDL PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES /usr/include/SDL
   INTERFACE_LINK_LIBRARIES "sdlmain_standin;${sdl_import}"
