@@ -22,6 +22,11 @@ for p in $want; do
     missing="$missing $p"
   fi
 done
+# The browser test runs under Node with npm; any Node 18 or later will do,
+# Debian's or one already on the machine.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing="$missing nodejs npm"
+fi
 [ -z "$missing" ] && exit 0
 
 echo "Installing missing packages:$missing"
