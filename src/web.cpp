@@ -24,30 +24,33 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Slices of 900 instructions are one millisecond of machine time each.
-// Sleeping only once the machine is this far ahead keeps the wake-ups few,
-// and a screen that is served this often looks alive.
-static const double sleep_after_ms = 10;
+// Slices of 900 instructions are one millisecond of machine time each. The
+// processor runs a burst of them, then the page is served and sleeps until
+// the clock has caught up with the machine: one wake-up and one look at the
+// clock a burst. A burst is as long as a turn of the window's event loop.
+static const double burst_ms = 33;
 // After the page was hidden (the browser then lets a sleep last a second or
 // more) the machine does not race to catch up more than this.
 static const double most_behind_ms = 100;
 
 static double clock_start;   // emscripten_get_now() when machine time was 0
 static double machine_ms;    // slices run
-static double last_served;   // when the window was last served
+static double burst_end;     // machine time when the clock is next read
 static int32_t last_drawn;   // the screen counter the page shows
 
 void pace_in_page() {
-  double now = emscripten_get_now();
-  if (machine_ms == 0) clock_start = last_served = now;
   machine_ms += 1;
+  if (machine_ms < burst_end) return;
+  double now = emscripten_get_now();
+  if (burst_end == 0) clock_start = now - machine_ms;
   double ahead = machine_ms - (now - clock_start);
-  if (ahead < -most_behind_ms) clock_start = now - machine_ms - most_behind_ms;
-  // Behind the clock the processor runs on, but the page still gets its keys
-  // and pictures at least every 33 ms, as the window does.
-  if (ahead < sleep_after_ms && now - last_served < 33) return;
+  if (ahead < -most_behind_ms) {
+    clock_start = now - machine_ms - most_behind_ms;
+    ahead = -most_behind_ms;
+  }
   if (!serve_window(last_drawn)) exit(0);
-  last_served = now;
+  burst_end = machine_ms + burst_ms;
+  // Behind the clock the sleep is 0 ms: the page still gets its turn.
   emscripten_sleep(ahead > 0 ? (unsigned)ahead : 0);
 }
 
@@ -85,6 +88,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ostrel_serial_input(const char *path) {
 
 // Everything sent to the serial port so far, into "serialout.txt" for the download.
 extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_flush_serial() { fflush(serial_out); }
+
+// Milliseconds of machine time run so far (slices of 900 instructions), for
+// the benchmark that checks the pace.
+extern "C" EMSCRIPTEN_KEEPALIVE double ostrel_machine_ms() { return machine_ms; }
 
 // "screendump" written now, as the End key does, for the download.
 extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_screen_dump() { screen_dump(); }

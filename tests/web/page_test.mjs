@@ -15,31 +15,21 @@
 //   OSTREL_WEB_PAGE    the folder tools/web.sh build wrote      (build-web)
 //   OSTREL_IMAGES      the native build's ROM images            (build/roms)
 //   OSTREL_FONTSHEET   the native build's fontsheet tool        (build/tools/fontsheet)
-//   OSTREL_CHROMIUM    the browser: chromium on the PATH, else /usr/bin/chromium
+//   OSTREL_CHROMIUM    the browser (browser.mjs)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch, serve } from './browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = process.env.OSTREL_WEB_PAGE || path.join(top, 'build-web');
 const imagesDir = process.env.OSTREL_IMAGES || path.join(top, 'build/roms');
 const fontsheetTool = process.env.OSTREL_FONTSHEET || path.join(top, 'build/tools/fontsheet');
-
-function findChromium() {
-  if (process.env.OSTREL_CHROMIUM) return process.env.OSTREL_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const candidate = path.join(dir, 'chromium');
-    if (dir && fs.existsSync(candidate)) return candidate;
-  }
-  return '/usr/bin/chromium';
-}
 
 // ---- the font, as tools/fontsheet draws it ----
 
@@ -133,23 +123,6 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let server, browser, page, glyphs, tmp, profile, downloads;
 const dialogs = [];
 
-function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-  return new Promise((resolve) => {
-    const s = http.createServer((req, res) => {
-      const name = path.basename(new URL(req.url, 'http://localhost').pathname);
-      const file = path.join(dir, name);
-      if (!name || !fs.existsSync(file)) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
-      res.end(fs.readFileSync(file));
-    });
-    s.listen(0, '127.0.0.1', () => resolve(s));
-  });
-}
-
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-web-'));
   profile = path.join(tmp, 'profile');
@@ -157,14 +130,7 @@ before(async () => {
   fs.mkdirSync(downloads);
   glyphs = loadFont(tmp);
   server = await serve(pageDir);
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-                '--window-size=1400,1000', '--hide-scrollbars'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox
-  browser = await puppeteer.launch({
-    executablePath: findChromium(), ignoreDefaultArgs: true, args, pipe: true, headless: false,
-    defaultViewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
-  });
+  browser = await launch(profile);
   page = await browser.newPage();
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
   const cdp = await page.createCDPSession();
