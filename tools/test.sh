@@ -44,4 +44,5 @@ echo "== build-web"
 # The browser test's own packages, exactly as locked; puppeteer-core drives
 # the installed Chromium and never downloads a browser.
 (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
+cmake --build "$top/build" --target fontsheet  # the test's picture of the font
 node --test "$top/tests/web/page_test.mjs"

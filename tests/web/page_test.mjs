@@ -3,7 +3,8 @@
 // server of the test's own on 127.0.0.1.
 //
 // It types through real key events, each key held long enough for the
-// monitor's scan, as a person would: the monitor's T, then J and BASIC. It
+// monitor's scan, as a person would: the monitor's T (over the monitor and
+// over a further image chosen before start), then J and BASIC. It
 // reads the canvas back and checks, pixel for pixel, that it is video memory
 // drawn with the font (the font sheet of tools/fontsheet), and that the
 // scaled screen shows each pixel as a crisp block. It saves a program with
@@ -258,6 +259,11 @@ function imageRecords(count) {
 }
 
 test('the monitor and BASIC, typed on the page, and a tape read back by CLOAD', async () => {
+  // A further image, chosen before start, is loaded after the monitor and BASIC.
+  const record = '1000 11 22 33 44 55 66 77 88';
+  const image = path.join(tmp, 'extra.nal');
+  fs.writeFileSync(image, record + '\n');
+  await (await page.$('#images')).uploadFile(image);
   await page.waitForSelector('#start:not([disabled])', { timeout: 30000 });
   await page.click('#start');
   await page.click('#screen');  // the keyboard goes to the machine while the screen has the focus
@@ -267,6 +273,8 @@ test('the monitor and BASIC, typed on the page, and a tape read back by CLOAD', 
   const [first, second] = imageRecords(2);
   const tabulated = await waitForScreen('T 0 10 and its records', shows(['> T 0 10', first, second]));
   await checkCanvas(tabulated);
+  await type('T 1000 1007\n');
+  await waitForScreen('the further image in memory', shows(['> T 1000 1007', record]));
 
   await type('J\n');
   await waitForScreen("BASIC's OK", (lines) => shows(['> J'])(lines) && lines.includes('OK'));
