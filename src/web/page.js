@@ -121,8 +121,11 @@ page.storeSerial = function (file) {
 };
 
 page.serialChosen = function () {
-  var file = document.getElementById('serial-input').files[0];
+  var chooser = document.getElementById('serial-input');
+  var file = chooser.files[0];
   if (!file || !page.running) return;  // before start, Start passes it as -i
+  // Emptied, so that choosing the same file again (the tape once more) counts.
+  chooser.value = '';
   page.storeSerial(file).then(function (path) {
     // Called straight, not through ccall, which takes a call made while the
     // program sleeps for one that has to wait for it.
