@@ -8,7 +8,8 @@
 //
 // No locks: the values the threads share are relaxed atomics with one
 // writing side each (reset is set by the keyboard mapping on the main
-// thread, cleared here).
+// thread, cleared here). In a web page the two share the page's one thread:
+// the processor runs there, and its pause serves the window (web.cpp).
 #include "ostrel.h"
 #include "simz80.h"
 
