@@ -6,6 +6,7 @@
 //                  chosen images, as the command line would give them
 //   Serial input   before start: -i; while running: ostrel_serial_input
 //   Downloads      "serialout.txt" and "screendump" from the file system
+//   Scale          whole device pixels to an emulated pixel
 //
 // The keyboard goes to SDL only while the screen has the focus, so that the
 // page's own controls keep theirs.
@@ -154,13 +155,18 @@ page.download = function (path, name) {
   setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
 };
 
+// Whole device pixels to an emulated pixel, so that every block is the same
+// size on a screen of any pixel ratio.
 page.setScale = function () {
+  page.screen.style.setProperty('--dpr', String(window.devicePixelRatio || 1));
   page.screen.style.setProperty('--scale', document.getElementById('scale').value);
 };
 
 (function () {
-  // The largest whole scale up to 3 that fits the window's width.
-  var fit = Math.max(1, Math.min(3, Math.floor((window.innerWidth - 40) / 384)));
+  // About three times the window's size where that fits the page's width.
+  var ratio = window.devicePixelRatio || 1;
+  var fit = Math.floor((window.innerWidth - 40) * ratio / 384);
+  fit = Math.max(1, Math.min(6, Math.round(3 * ratio), fit));
   document.getElementById('scale').value = String(fit);
   page.setScale();
   document.getElementById('scale').addEventListener('change', page.setScale);
