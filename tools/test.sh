@@ -4,7 +4,8 @@
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: everything but the full exercisers
 #   3. ThreadSanitizer: the threaded end-to-end runs
 #   4. libFuzzer (clang): the image loader and the core, one bounded run each
-#   5. the Windows program, cross-compiled with mingw-w64 (built, not run)
+#   5. the Windows program, cross-compiled with mingw-w64 (built and its
+#      imports checked, not run)
 #   6. the web page (tools/web.sh build), tested in Debian's Chromium
 # Build folders: build, build-asan, build-tsan, build-fuzz, build-windows,
 # build-web beside the sources.
@@ -38,6 +39,7 @@ cmake --build "$top/build-fuzz" -j"$jobs" --target fuzzers
 ctest --test-dir "$top/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
 
 stage build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/tools/windows/toolchain.cmake"
+ctest --test-dir "$top/build-windows" --output-on-failure
 
 echo "== build-web"
 "$top/tools/web.sh" build

@@ -25,3 +25,10 @@ set_target_properties(PkgConfig::SDL PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES /usr/include/SDL
   INTERFACE_LINK_LIBRARIES "sdlmain_standin;${sdl_import}"
   INTERFACE_LINK_OPTIONS "-static;-mwindows")
+
+# The one test of the cross-build: what the program needs at run time.
+find_program(OSTREL_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+enable_testing()
+add_test(NAME windows_imports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OSTREL_OBJDUMP} -DPROGRAM=$<TARGET_FILE:ostrel>
+          -P ${CMAKE_CURRENT_LIST_DIR}/imports.cmake)
