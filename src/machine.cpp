@@ -8,7 +8,9 @@
 //
 // The values the threads share are relaxed atomics with one writing side
 // each (reset is set by the keyboard mapping on the main thread, cleared
-// here); the serial output has a lock of its own (serialout.cpp).
+// here); the serial output has a lock of its own (serialout.cpp). In a web
+// page the two share the page's one thread: the processor runs there, and
+// its pause serves the window (web.cpp).
 //
 // A quit request (quit.cpp: a signal, or the window closed) ends the event
 // loop; on the main thread outside it, the window is looked at from
@@ -43,29 +45,31 @@ void look_for_window_close() {
   if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) quit_requested.store(1);
 }
 
+bool serve_window(int32_t &last_drawn) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handle_key(e.type, e.key.keysym.sym);
+      break;
+    case SDL_QUIT:
+      quit_requested.store(1);
+      return false;
+    default:
+      break;
+    }
+  }
+  if (quit_requested.load(std::memory_order_relaxed)) return false;
+  serial_flush_if_due();
+  serial_report_failure(true);
+  redraw_if_changed(last_drawn);
+  return true;
+}
+
 void mainloop() {
   int32_t last_drawn = 0;
-  for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        handle_key(e.type, e.key.keysym.sym);
-        break;
-      case SDL_QUIT:
-        quit_requested.store(1);
-        return;
-      default:
-        break;
-      }
-    }
-    if (quit_requested.load(std::memory_order_relaxed)) return;
-    serial_flush_if_due();
-    serial_report_failure(true);
-    redraw_if_changed(last_drawn);
-    SDL_Delay(33);
-  }
+  while (serve_window(last_drawn)) SDL_Delay(33);
 }
 
 // Where the processor thread is, for the way out: when the process ends
@@ -73,6 +77,23 @@ void mainloop() {
 // under it (the crash that would follow loses the buffered serial output).
 enum { processor_stopped, processor_running, processor_asked_to_park, processor_parked };
 static std::atomic<int> processor_state;
+
+// simz80 has returned from the HALT before `after`. Nothing more will be
+// sent; the notice comes once the bytes are on disk, for whoever waits on it.
+static void processor_halted(int after) {
+  serial_flush();
+  fprintf(stderr, "HALT at %04X: the processor has stopped\n", (after - 1) & 0xFFFF);
+}
+#ifdef __EMSCRIPTEN__
+// A page has one thread: the processor runs on it until HALT, and the
+// window is served between its slices (web.cpp). Nothing else runs at exit.
+void start_processor() {
+  processor_state.store(processor_running);
+  int r = simz80(pc, 900, sim_delay);
+  processor_state.store(processor_stopped);
+  processor_halted(r);
+}
+#else
 // Never waited for nor examined; held so that the handle stays reachable
 // memory until the process ends. Volatile because nothing reads it: the
 // compiler could otherwise drop the store, and the handle would then look
@@ -95,6 +116,7 @@ void start_processor() {
   atexit(park_processor);
   processor_thread = SDL_CreateThread(simulate, nullptr);
 }
+#endif
 
 int simulate(void *) {
 #ifndef _WIN32
@@ -103,9 +125,7 @@ int simulate(void *) {
 #endif
   int r = simz80(pc, 900, sim_delay);
   processor_state.store(processor_stopped);
-  // Nothing more will be sent; the notice comes after the bytes are on disk.
-  serial_flush();
-  fprintf(stderr, "HALT at %04X: the processor has stopped\n", (r - 1) & 0xFFFF);
+  processor_halted(r);
   return r;
 }
 
@@ -119,6 +139,10 @@ int sim_delay() {
     reset.store(0, std::memory_order_relaxed);
     return 1;
   }
+#ifdef __EMSCRIPTEN__
+  pace_in_page();
+#else
   SDL_Delay(1);
+#endif
   return 0;
 }
