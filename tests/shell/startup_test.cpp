@@ -150,7 +150,7 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
 
 // SIGHUP: the terminal the emulator was started from has been closed.
 INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto &info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 
 // Video that cannot start: the message, status 1, and "serialout.txt"
 // already created and left empty. With no display at all SDL would settle
