@@ -1,0 +1,1203 @@
+; Ostrel BASIC, floating point: the number format, arithmetic, conversions
+; between numbers and text, and the random numbers.
+;
+; A number is 4 bytes, m0 m1 m2 e: a 24-bit mantissa, low byte first, and
+; a biased exponent. e = 0 is the number 0 (stored as 4 zero bytes); else
+; the value is +-0.1mmm...(binary) * 2^(e-128), and bit 7 of m2, where the
+; mantissa's leading 1 would stand, holds the sign (set: negative).
+;
+; The file has no origin of its own: basic.asm includes it and defines
+; FPWORK, the 64 bytes of RAM the package owns (below), and err_ov, err_dz
+; and err_fc, where it goes on overflow, division by zero and a bad
+; argument. Each fp_ routine keeps DE, IX and IY; AF, BC, HL and the
+; alternate registers are free for it.
+;
+; Inside, a number being worked on is unpacked into 32 bits across the
+; two register sets, H'L'HL, binary point before the top bit of H', with
+; its exponent in BC and its sign in fp_rsgn. fp_norm turns that back into
+; a rounded number in FAC; every operation ends there.
+
+; ---- workspace ----------------------------------------------------------
+fp_fac:	equ FPWORK		; the accumulator
+fp_arg:	equ FPWORK+4		; the second operand
+fp_rsgn: equ FPWORK+8		; bit 7: sign of the result fp_norm builds
+fp_e10:	equ FPWORK+9		; fp_format: decimal exponent of its digits
+fp_t1:	equ FPWORK+10		; 4-byte scratch numbers
+fp_t2:	equ FPWORK+14
+fp_t3:	equ FPWORK+18
+fp_t4:	equ FPWORK+22
+fp_t5:	equ FPWORK+26
+fp_seed: equ FPWORK+30		; RND: 32-bit state of the generator
+fp_dig:	equ FPWORK+34		; fp_format: 7 digits and a 0
+fp_buf:	equ FPWORK+42		; fp_format: the text, at most 14 bytes
+				; FPWORK+56 .. +63 free
+
+; ---- moving numbers -----------------------------------------------------
+; FAC = the number at HL.
+fp_ldfac: push de
+	ld de,fp_fac
+fp_ld4:	ld bc,4
+	ldir
+	pop de
+	ret
+
+; ARG = the number at HL.
+fp_ldarg: push de
+	ld de,fp_arg
+	jr fp_ld4
+
+; The number at HL = FAC.
+fp_stfac: push de
+	ex de,hl
+	ld hl,fp_fac
+	jr fp_ld4
+
+; FAC = ARG.
+fp_argfac: ld hl,fp_arg
+	jr fp_ldfac
+
+; Push FAC onto the processor stack (below the caller's return address).
+fp_pushfac: pop bc
+	ld hl,(fp_fac+2)
+	push hl
+	ld hl,(fp_fac)
+	push hl
+	push bc
+	ret
+
+; Pop the 4 bytes fp_pushfac left into ARG.
+fp_poparg: pop bc
+	pop hl
+	ld (fp_arg),hl
+	pop hl
+	ld (fp_arg+2),hl
+	push bc
+	ret
+
+; FAC = 0.
+fp_zero: ld hl,0
+	ld (fp_fac),hl
+	ld (fp_fac+2),hl
+	ret
+
+; ---- sign ---------------------------------------------------------------
+; FAC = -FAC (0 stays 0).
+fp_neg:	ld a,(fp_fac+3)
+	or a
+	ret z
+	ld hl,fp_fac+2
+	ld a,(hl)
+	xor 0x80
+	ld (hl),a
+	ret
+
+; FAC = |FAC|.
+fp_abs:	ld hl,fp_fac+2
+	res 7,(hl)
+	ret
+
+; FAC = -1, 0 or 1 as FAC is negative, zero or positive.
+fp_sgn:	ld a,(fp_fac+3)
+	or a
+	ret z
+	ld hl,0
+	ld (fp_fac),hl
+	ld a,(fp_fac+2)
+	and 0x80
+	ld l,a
+	ld h,0x81
+	ld (fp_fac+2),hl
+	ret
+
+; ---- normalise, round, store --------------------------------------------
+; fp_norm and return to the caller's caller, which pushed DE.
+fp_normpop: call fp_norm
+	pop de
+	ret
+
+; FAC = the 32-bit mantissa in H'L'HL (point before its top bit) times
+; 2^(BC-128), sign from fp_rsgn: shifted up until its top bit is set,
+; rounded to 24 bits at the bit below them, ?OV above 2^127 and 0 below
+; 2^-129.
+fp_norm: ld a,h
+	or l
+	exx
+	or h
+	or l
+	exx
+	jr z,fp_zero
+fp_nbyte: exx
+	ld a,h
+	or a
+	jr nz,fp_nbits
+	ld h,l			; whole byte of leading zeros: move up by 8
+	exx
+	ld a,h
+	ld h,l
+	ld l,0
+	exx
+	ld l,a
+	exx
+	ld a,c
+	sub 8
+	ld c,a
+	jr nc,fp_nbyte
+	dec b
+	jr fp_nbyte
+fp_nbits: exx
+fp_nbit: or a			; A = H'
+	jp m,fp_round
+	add hl,hl
+	exx
+	adc hl,hl
+	ld a,h
+	exx
+	dec bc
+	jr fp_nbit
+fp_round: sla l			; the bit below the 24 decides
+	jr nc,fp_pack
+	inc h
+	jr nz,fp_pack
+	exx
+	inc hl
+	ld a,h
+	or l
+	exx
+	jr nz,fp_pack
+	exx			; carried out of the top: 0.1000... one place up
+	ld h,0x80
+	exx
+	inc bc
+fp_pack: ld a,b
+	or a
+	jr nz,fp_range
+	or c
+	jr z,fp_zero
+	ld (fp_fac+3),a
+	ld a,h
+	ld (fp_fac),a
+	ld a,(fp_rsgn)
+	or 0x7f
+	exx
+	and h			; the sign takes the place of the leading 1
+	ld h,a
+	ld (fp_fac+1),hl
+	exx
+	ret
+fp_range: jp m,fp_zero
+	jp err_ov
+
+; H'L'HL = the mantissa of FAC with its leading 1, L = 0.
+fp_upfac: ld hl,(fp_fac)
+	ld h,l
+	ld l,0
+	exx
+	ld hl,(fp_fac+1)
+	set 7,h
+	exx
+	ret
+
+; ---- add, subtract ------------------------------------------------------
+; FAC = ARG - FAC.
+fp_sub:	call fp_neg
+; FAC = ARG + FAC.
+fp_add:	ld a,(fp_arg+3)
+	or a
+	ret z
+	ld a,(fp_fac+3)
+	or a
+	jp z,fp_argfac
+	push de
+	ld hl,fp_arg+2
+	ld a,(fp_fac+2)
+	ld (fp_rsgn),a
+	xor (hl)
+	exx
+	ld c,a			; C' bit 7: signs differ, so subtract
+	exx
+	call fp_upfac		; FAC into H'L'HL, ARG into D'E'DE
+	ld de,(fp_arg)
+	ld d,e
+	ld e,0
+	exx
+	ld de,(fp_arg+1)
+	set 7,d
+	exx
+	ld a,(fp_fac+3)
+	ld c,a
+	ld a,(fp_arg+3)
+	sub c
+	jr c,fp_afac
+	ld b,a			; ARG's exponent is the larger: it leads
+	ld a,(fp_arg+3)
+	ld c,a
+	ld a,(fp_arg+2)
+	ld (fp_rsgn),a
+	ex de,hl
+	exx
+	ex de,hl
+	exx
+	jr fp_aalign
+fp_afac: neg
+	ld b,a
+fp_aalign: ld a,b		; A = places to shift the smaller one down
+	ld b,0
+	cp 32
+	jr nc,fp_anorm		; too small to count
+	ld b,a
+fp_abyte: ld a,b
+	cp 8
+	jr c,fp_abits
+	ld e,d
+	exx
+	ld a,e
+	ld e,d
+	ld d,0
+	exx
+	ld d,a
+	ld a,b
+	sub 8
+	ld b,a
+	jr fp_abyte
+fp_abits: or a
+	jr z,fp_ago
+fp_abit: exx
+	srl d
+	rr e
+	exx
+	rr d
+	rr e
+	djnz fp_abit
+fp_ago:	exx
+	bit 7,c
+	exx
+	jr nz,fp_asub
+	add hl,de
+	exx
+	adc hl,de
+	exx
+	jr nc,fp_anorm
+	exx			; carry out: one place down
+	rr h
+	rr l
+	exx
+	rr h
+	rr l
+	inc bc
+	jr fp_anorm
+fp_asub: or a
+	sbc hl,de
+	exx
+	sbc hl,de
+	exx
+	jr nc,fp_anorm
+	xor a			; same exponents and FAC was larger: negate
+	sub l
+	ld l,a
+	ld a,0
+	sbc a,h
+	ld h,a
+	exx
+	ld a,0
+	sbc a,l
+	ld l,a
+	ld a,0
+	sbc a,h
+	ld h,a
+	exx
+	ld a,(fp_rsgn)
+	xor 0x80
+	ld (fp_rsgn),a
+fp_anorm: jp fp_normpop
+
+; ---- multiply, divide ---------------------------------------------------
+; HL = ARG's exponent, BC = FAC's.
+fp_exps: ld a,(fp_arg+3)
+	ld l,a
+	ld h,0
+	ld a,(fp_fac+3)
+	ld c,a
+	ld b,h
+	ret
+
+; fp_rsgn = the sign of a product or quotient of ARG and FAC.
+fp_xsgn: ld a,(fp_arg+2)
+	ld hl,fp_fac+2
+	xor (hl)
+	ld (fp_rsgn),a
+	ret
+
+; FAC = ARG * FAC.
+fp_mul:	ld a,(fp_fac+3)
+	or a
+	ret z
+	ld a,(fp_arg+3)
+	or a
+	jp z,fp_zero
+	push de
+	call fp_xsgn
+	set 7,(hl)		; FAC's leading 1: FAC is the multiplier
+	call fp_exps
+	add hl,bc
+	ld bc,-128
+	add hl,bc
+	push hl
+	ld de,(fp_arg)		; multiplicand C:D:E
+	ld a,(fp_arg+2)
+	or 0x80
+	ld c,a
+	exx
+	ld hl,fp_fac
+	ld c,3
+	exx
+	xor a			; product A:H:L, its lower bits into B
+	ld h,a
+	ld l,a
+fp_mbyte: ex af,af'		; next multiplier byte, low first, into B
+	exx
+	ld a,(hl)
+	inc hl
+	ld b,8
+	exx
+	ld b,a
+	ex af,af'
+	srl b
+fp_mstep: jr nc,fp_mskip
+	add hl,de
+	adc a,c
+fp_mskip: rra
+	rr h
+	rr l
+	rr b			; product bit in at the top, next multiplier bit out
+	exx
+	dec b
+	exx
+	jr nz,fp_mstep
+	exx
+	dec c
+	exx
+	jr nz,fp_mbyte
+	ld d,a
+	ld e,h
+	ld h,l
+	ld l,b
+	push de
+	exx
+	pop hl
+	exx
+	pop bc
+	jp fp_normpop
+
+; FAC = ARG / FAC; ?/0 when FAC is 0.
+fp_div:	ld a,(fp_fac+3)
+	or a
+	jp z,err_dz
+	ld a,(fp_arg+3)
+	or a
+	jp z,fp_zero
+	push de
+	call fp_xsgn
+	call fp_exps
+	or a
+	sbc hl,bc
+	ld bc,129
+	add hl,bc
+	push hl
+	ld de,(fp_fac)		; divisor C:D:E
+	ld a,(fp_fac+2)
+	or 0x80
+	ld c,a
+	ld hl,(fp_arg)		; remainder A:H:L, from the dividend
+	ld a,(fp_arg+2)
+	or 0x80
+	exx
+	ld l,32			; quotient bits, into B'C'D'E'
+	exx
+	or a			; carry: the remainder's 25th bit
+fp_dloop: jr c,fp_dforce
+	sbc hl,de
+	sbc a,c
+	jr nc,fp_dbit
+	add hl,de		; did not go: put it back (sets carry)
+	adc a,c
+	jr fp_dbit
+fp_dforce: or a			; 25 bits: it certainly goes
+	sbc hl,de
+	sbc a,c
+	or a
+fp_dbit: ccf
+	exx
+	rl e
+	rl d
+	rl c
+	rl b
+	dec l
+	exx
+	add hl,hl
+	rla
+	jr nz,fp_dloop
+	exx
+	push de
+	ld h,b
+	ld l,c
+	exx
+	pop hl
+	pop bc
+	jp fp_normpop
+
+; ---- compare ------------------------------------------------------------
+; Compare ARG with FAC: A = 0 and Z when equal, A = 1 when ARG > FAC,
+; A = 0xFF when ARG < FAC. FAC and ARG are kept.
+fp_cmp:	ld a,(fp_arg+3)
+	or a
+	jr z,fp_cmp0
+	ld a,(fp_fac+3)
+	or a
+	ld a,(fp_arg+2)
+	jr z,fp_cmps		; FAC = 0: ARG's sign tells
+	ld hl,fp_fac+2
+	xor (hl)
+	ld a,(fp_arg+2)
+	jp m,fp_cmps		; signs differ: ARG's sign tells
+	ld hl,fp_fac+3		; same signs: compare the magnitudes
+	ld a,(fp_arg+3)
+	cp (hl)
+	jr nz,fp_cmpm
+	dec hl
+	ld a,(hl)
+	or 0x80
+	ld b,a
+	ld a,(fp_arg+2)
+	or 0x80
+	cp b
+	jr nz,fp_cmpm
+	ld a,(fp_arg+1)
+	dec hl
+	cp (hl)
+	jr nz,fp_cmpm
+	ld a,(fp_arg)
+	dec hl
+	cp (hl)
+	jr nz,fp_cmpm
+	xor a
+	ret
+fp_cmpm: ld a,(fp_arg+2)	; C: |ARG| < |FAC|
+	jr nc,fp_cmps
+	cpl
+fp_cmps: rla			; A bit 7 clear: 1, set: 0xFF
+	sbc a,a
+	or 1
+	ret
+fp_cmp0: ld a,(fp_fac+3)	; ARG = 0: the opposite of FAC's sign
+	or a
+	ret z
+	ld a,(fp_fac+2)
+	cpl
+	jr fp_cmps
+
+; ---- whole numbers ------------------------------------------------------
+; H'L'HL = the whole part of |FAC|, for FAC below 2^32; carry = the first
+; bit below the point, C nonzero when any bit below the point is set.
+fp_fix:	call fp_upfac
+	ld c,0
+	ld a,(fp_fac+3)
+	sub 160
+	ret nc
+	neg
+	ld b,a			; places to shift down
+	cp 33
+	jr c,fp_fixby
+	ld a,(fp_fac+3)		; below 1/2: nothing whole, and no half
+	ld c,a
+	xor a
+	ld h,a
+	ld l,a
+	exx
+	ld h,a
+	ld l,a
+	exx
+	ret
+fp_fixby: ld a,b
+	cp 9
+	jr c,fp_fixbi
+	ld a,l			; a byte at a time while more than 8 remain
+	or c
+	ld c,a
+	ld l,h
+	exx
+	ld a,l
+	ld l,h
+	ld h,0
+	exx
+	ld h,a
+	ld a,b
+	sub 8
+	ld b,a
+	jr fp_fixby
+fp_fixbi: exx
+	srl h
+	rr l
+	exx
+	rr h
+	rr l
+	jr nc,fp_fixnc
+	ld c,1
+fp_fixnc: djnz fp_fixbi
+	ret
+
+; FAC = the largest whole number not above FAC.
+fp_int:	ld a,(fp_fac+3)
+	cp 152
+	ret nc			; no bits below the point
+	push de
+	call fp_fix
+	jr nc,fp_int1
+	ld c,1
+fp_int1: ld a,(fp_fac+2)
+	and 0x80
+	ld (fp_rsgn),a
+	jr z,fp_int2
+	ld a,c			; negative with a fraction: one further down
+	or a
+	jr z,fp_int2
+	call fp_inc32
+fp_int2: ld bc,160
+	jp fp_normpop
+
+; H'L'HL = H'L'HL + 1.
+fp_inc32: inc hl
+	ld a,h
+	or l
+	ret nz
+	exx
+	inc hl
+	exx
+	ret
+
+; HL = |FAC| truncated, S flag = FAC's sign; ?FC from 65536 up.
+fp_fix16: ld a,(fp_fac+3)
+	cp 145
+	jp nc,err_fc
+	call fp_fix
+	ld a,(fp_fac+2)
+	or a
+	ret
+
+; HL = FAC truncated toward 0, ?FC outside -32768..32767.
+fp_toint: call fp_fix16
+	jp m,fp_negchk
+	bit 7,h
+	ret z
+	jp err_fc
+
+; HL = FAC truncated toward 0 for -32768..65535 (negatives as their 16-bit
+; two's complement), ?FC outside.
+fp_toaddr: call fp_fix16
+	ret p
+fp_negchk: call fp_neghl	; HL = -HL, ?FC unless the result is 0 or negative
+	or l
+	ret z
+	bit 7,h
+	ret nz
+	jp err_fc
+
+; HL = -HL; A = H.
+fp_neghl: xor a
+	sub l
+	ld l,a
+	sbc a,a
+	sub h
+	ld h,a
+	ret
+
+; FAC = A (0-255).
+fp_froma: ld l,a
+	ld h,0
+; FAC = HL, unsigned.
+fp_fromuint: xor a
+	jr fp_fromhl
+; FAC = HL, signed.
+fp_fromint: bit 7,h
+	jr z,fp_fromuint
+	call fp_neghl
+	ld a,0x80
+fp_fromhl: ld (fp_rsgn),a	; HL magnitude, A sign
+	push de
+	push hl
+	exx
+	pop hl
+	exx
+	ld hl,0
+	ld bc,144
+	jp fp_normpop
+
+; ---- powers of ten ------------------------------------------------------
+; FAC = FAC * 10^A, A signed, in steps by the exact powers 10^1..10^10.
+fp_scale10: push de
+	ld c,a
+fp_sc1:	ld a,c
+	or a
+	jr z,fp_sc9
+	ld a,(fp_fac+3)
+	or a
+	jr z,fp_sc9
+	ld a,c
+	or a
+	jp p,fp_sc2
+	neg
+fp_sc2:	cp 11
+	jr c,fp_sc3
+	ld a,10
+fp_sc3:	ld b,a			; this step: 10^B
+	add a,a
+	add a,a
+	ld e,a
+	ld d,0
+	ld hl,fp_p10-4
+	add hl,de
+	ld a,c
+	bit 7,c
+	jr z,fp_sc4
+	add a,b
+	ld c,a
+	push bc
+	push hl
+	ld hl,fp_fac
+	call fp_ldarg
+	pop hl
+	call fp_ldfac
+	call fp_div
+	jr fp_sc5
+fp_sc4:	sub b
+	ld c,a
+	push bc
+	call fp_ldarg
+	call fp_mul
+fp_sc5:	pop bc
+	jr fp_sc1
+fp_sc9:	pop de
+	ret
+
+fp_p10:	db 0x00,0x00,0x20,0x84		; 1E1
+	db 0x00,0x00,0x48,0x87		; 1E2
+	db 0x00,0x00,0x7a,0x8a		; 1E3
+	db 0x00,0x40,0x1c,0x8e		; 1E4
+	db 0x00,0x50,0x43,0x91		; 1E5
+	db 0x00,0x24,0x74,0x94		; 1E6
+	db 0x80,0x96,0x18,0x98		; 1E7
+	db 0x20,0xbc,0x3e,0x9b		; 1E8
+	db 0x28,0x6b,0x6e,0x9e		; 1E9
+	db 0xf9,0x02,0x15,0xa2		; 1E10
+fp_one:	db 0x00,0x00,0x00,0x81		; 1
+fp_chi:	db 0xf8,0x23,0x74,0x94		; 999999.5
+fp_clo:	db 0xfa,0x4f,0x43,0x91		; 99999.95
+
+; ---- text to number -----------------------------------------------------
+; FAC = the number the text at DE starts with, DE moved past it: digits
+; with an optional point and an exponent (E, a sign, digits), or & and
+; hex digits (0-FFFF). Carry clear; carry set and DE kept when no number
+; starts there. ?OV when it is too large. An E without digits after it
+; is not part of the number.
+fp_parse: ld a,(de)
+	cp '&'
+	jp z,fp_phex
+	cp '.'
+	jr nz,fp_pp1
+	inc de
+	ld a,(de)
+	dec de
+fp_pp1:	sub '0'
+	cp 10
+	ccf
+	ret c
+	xor a			; the digits as a 32-bit whole number in
+	exx			; H'L'D'E', times 10^BC
+	ld h,a
+	ld l,a
+	ld d,a
+	ld e,a
+	exx
+	ld b,a
+	ld c,a
+	ld l,a			; L = 0xFF after the point
+fp_pdig: ld a,(de)
+	cp '.'
+	jr nz,fp_pd1
+	inc l
+	dec l
+	jr nz,fp_pexp
+	dec l
+	inc de
+	jr fp_pdig
+fp_pd1:	sub '0'
+	cp 10
+	jr nc,fp_pexp
+	inc de
+	exx
+	ld c,a
+	ld a,h
+	cp 0x19			; room for another digit in 32 bits?
+	ld a,c
+	jr nc,fp_pfull
+	call fp_x10
+	exx
+	ld a,l
+	or a
+	jr z,fp_pdig
+	dec bc
+	jr fp_pdig
+fp_pfull: exx			; no room: only its place counts
+	ld a,l
+	or a
+	jr nz,fp_pdig
+	inc bc
+	jr fp_pdig
+fp_pexp: ld a,(de)
+	cp 'E'
+	jr nz,fp_pend
+	push de
+	inc de
+	ld a,(de)
+	ld h,0			; H nonzero: negative exponent
+	cp '+'
+	jr z,fp_pes
+	cp '-'
+	jr nz,fp_pe1
+	dec h
+fp_pes:	inc de
+fp_pe1:	ld a,(de)
+	sub '0'
+	cp 10
+	jr nc,fp_pnoe
+	ld l,0
+fp_ped:	ld a,(de)
+	sub '0'
+	cp 10
+	jr nc,fp_pee
+	ld a,l
+	cp 20
+	ld a,200
+	jr nc,fp_psat
+	ld a,l
+	add a,a
+	add a,a
+	add a,l
+	add a,a
+	ld l,a
+	ld a,(de)
+	sub '0'
+	add a,l
+fp_psat: ld l,a			; 200 stands for anything larger
+	inc de
+	jr fp_ped
+fp_pee:	pop af
+	ld a,h
+	or a
+	ld h,0
+	jr z,fp_pe2
+	xor a
+	sub l
+	ld l,a
+	sbc a,a
+	ld h,a
+fp_pe2:	add hl,bc
+	ld b,h
+	ld c,l
+	jr fp_pend
+fp_pnoe: pop de
+fp_pend: push de
+	push bc
+	exx
+	push de
+	exx
+	pop hl
+	xor a
+	ld (fp_rsgn),a
+	ld bc,160
+	call fp_norm
+	pop hl			; the power of ten, clamped to -127..127:
+	ld a,l			; anything past that is 0 or ?OV anyway
+	rla
+	ld a,h
+	adc a,0
+	ld a,l
+	jr z,fp_pcl
+	bit 7,h
+	ld a,127
+	jr z,fp_pcl
+	ld a,-127
+fp_pcl:	call fp_scale10
+	pop de
+	or a
+	ret
+fp_phex: push de
+	inc de
+	ld hl,0
+	ld a,(de)
+	call fp_hexd
+	jr c,fp_phx0
+fp_phl:	ld b,4
+fp_ph4:	add hl,hl
+	jp c,err_ov
+	djnz fp_ph4
+	or l
+	ld l,a
+	inc de
+	ld a,(de)
+	call fp_hexd
+	jr nc,fp_phl
+	pop af
+	call fp_fromuint
+	or a
+	ret
+fp_phx0: pop de
+	ret
+
+; A = the value of the hex digit A, carry clear; carry set if none.
+fp_hexd: sub '0'
+	cp 10
+	ccf
+	ret nc
+	sub 'A'-'0'
+	cp 6
+	ccf
+	ret c
+	add a,10
+	ret
+
+; In the alternate set: H'L'D'E' = H'L'D'E' * 10 + A.
+fp_x10:	push hl
+	push de
+	call fp_shl32
+	call fp_shl32
+	ex de,hl
+	pop bc
+	add hl,bc
+	ex de,hl
+	pop bc
+	adc hl,bc
+	call fp_shl32
+	ex de,hl
+	ld c,a
+	ld b,0
+	add hl,bc
+	ex de,hl
+	ld c,b
+	adc hl,bc
+	ret
+fp_shl32: ex de,hl
+	add hl,hl
+	ex de,hl
+	adc hl,hl
+	ret
+
+; ---- number to text -----------------------------------------------------
+; HL = FAC as text, 0-terminated: a space or '-', then up to 6 significant
+; digits: whole numbers without a point, fractions without a leading 0,
+; and exponent form (1.5E+07, 1E-03) from 1E6 up and below .01.
+fp_format: push de
+	ld a,(fp_fac+2)
+	or a
+	ld a,' '
+	jp p,fp_f1
+	ld a,'-'
+fp_f1:	ld (fp_buf),a
+	xor a
+	ld (fp_dig+7),a
+	ld a,(fp_fac+3)
+	or a
+	jr nz,fp_f2
+	ld hl,fp_buf+1
+	ld (hl),'0'
+	inc hl
+	jp fp_fend0
+fp_f2:	call fp_abs
+	ld a,(fp_fac+3)		; a whole number below 2^20 goes straight
+	cp 149
+	jr nc,fp_fgen
+	call fp_fix
+	jr c,fp_fgen
+	ld a,c
+	or a
+	jr nz,fp_fgen
+	call fp_digits
+	ld a,6
+	ld (fp_e10),a
+	ld a,(fp_dig)
+	cp '0'
+	jr z,fp_fout		; below 10^6: all its digits show
+fp_fgen: ld a,(fp_fac+3)	; estimate the decimal exponent: 77/256 ~ log10(2)
+	sub 128
+	ld l,a
+	rla
+	sbc a,a
+	ld h,a
+	ld d,h
+	ld e,l
+	add hl,hl
+	add hl,hl
+	add hl,hl
+	add hl,de
+	add hl,hl
+	add hl,de
+	add hl,hl
+	add hl,hl
+	add hl,de
+	ld a,h
+	ld (fp_e10),a
+	ld hl,fp_t2
+	call fp_stfac
+fp_fg1:	ld hl,fp_t2		; 6 digits: 99999.95 <= |x| * 10^(5-E) < 999999.5
+	call fp_ldfac
+	ld a,(fp_e10)
+	ld b,a
+	ld a,5
+	sub b
+	call fp_scale10
+	ld hl,fp_chi
+	call fp_ldarg
+	call fp_cmp
+	ld hl,fp_e10
+	dec a
+	jr z,fp_fg2
+	inc (hl)
+	jr fp_fg1
+fp_fg2:	ld hl,fp_clo
+	call fp_ldarg
+	call fp_cmp
+	ld hl,fp_e10
+	dec a
+	jr nz,fp_fg3
+	dec (hl)
+	jr fp_fg1
+fp_fg3:	inc (hl)		; 7 digits with a leading 0
+	call fp_fix
+	call c,fp_inc32		; round
+	call fp_digits
+fp_fout: ld hl,fp_dig		; drop leading zeros
+	ld a,(fp_e10)
+	ld c,a
+fp_flz:	ld a,(hl)
+	cp '0'
+	jr nz,fp_flz1
+	inc hl
+	dec c
+	jr fp_flz
+fp_flz1: push hl		; B = digits up to the last nonzero one
+	ld b,0
+	ld e,b
+fp_fcnt: ld a,(hl)
+	or a
+	jr z,fp_fcnt1
+	inc b
+	inc hl
+	cp '0'
+	jr z,fp_fcnt
+	ld e,b
+	jr fp_fcnt
+fp_fcnt1: ld b,e
+	pop hl
+	ld de,fp_buf+1
+	ld a,c			; HL digits, B of them, C exponent of the first
+	add a,2
+	cp 8
+	jr nc,fp_fexp		; fixed form for exponents -2..5
+	ld a,c
+	or a
+	jp m,fp_ffrac
+	inc c
+fp_fwh:	call fp_fdig
+	dec c
+	jr nz,fp_fwh
+	ld a,b
+	or a
+	jr z,fp_fend
+	ld a,'.'
+	ld (de),a
+	inc de
+fp_frest: ld a,b
+	or a
+	jr z,fp_fend
+	call fp_fdig
+	jr fp_frest
+fp_ffrac: ld a,'.'
+	ld (de),a
+	inc de
+	ld a,c
+	cpl			; -E-1 zeros after the point
+fp_ffz:	or a
+	jr z,fp_frest
+	ex de,hl
+	ld (hl),'0'
+	inc hl
+	ex de,hl
+	dec a
+	jr fp_ffz
+fp_fexp: call fp_fdig
+	ld a,b
+	or a
+	jr z,fp_fe1
+	ld a,'.'
+	ld (de),a
+	inc de
+fp_fe0:	call fp_fdig
+	ld a,b
+	or a
+	jr nz,fp_fe0
+fp_fe1:	ex de,hl
+	ld (hl),'E'
+	inc hl
+	ld b,'+'
+	ld a,c
+	or a
+	jp p,fp_fe2
+	ld b,'-'
+	neg
+fp_fe2:	ld (hl),b
+	inc hl
+	ld b,'0'-1
+fp_fe3:	inc b
+	sub 10
+	jr nc,fp_fe3
+	ld (hl),b
+	inc hl
+	add a,'0'+10
+	ld (hl),a
+	inc hl
+	ex de,hl
+fp_fend: ex de,hl
+fp_fend0: ld (hl),0
+	ld hl,fp_buf
+	pop de
+	ret
+
+; The next digit from HL to DE, or a 0 once B digits are used up.
+fp_fdig: ld a,b
+	or a
+	ld a,'0'
+	jr z,fp_fd1
+	ld a,(hl)
+	inc hl
+	dec b
+fp_fd1:	ld (de),a
+	inc de
+	ret
+
+; fp_dig = the whole number in H'L'HL (below 10^7) as 7 digits.
+fp_digits: ld bc,fp_ptab
+	exx
+	ld bc,fp_dig
+	exx
+fp_dg1:	ld a,(bc)		; next power of ten into D'E'DE
+	ld e,a
+	inc bc
+	ld a,(bc)
+	ld d,a
+	inc bc
+	ld a,(bc)
+	inc bc
+	exx
+	ld e,a
+	ld d,0
+	exx
+	ld a,'0'-1
+fp_dg2:	inc a
+	or a
+	sbc hl,de
+	exx
+	sbc hl,de
+	exx
+	jr nc,fp_dg2
+	add hl,de
+	exx
+	adc hl,de
+	ld (bc),a
+	inc bc
+	ld a,c
+	exx
+	cp (fp_dig+7)&0xff
+	jr nz,fp_dg1
+	ret
+
+fp_ptab: db 0x40,0x42,0x0f		; 1000000
+	db 0xa0,0x86,0x01		; 100000
+	db 0x10,0x27,0x00		; 10000
+	db 0xe8,0x03,0x00		; 1000
+	db 0x64,0x00,0x00		; 100
+	db 0x0a,0x00,0x00		; 10
+	db 0x01,0x00,0x00		; 1
+
+; ---- random numbers -----------------------------------------------------
+; FAC = RND(FAC): for FAC > 0 the next number in [0,1), for 0 the last one
+; again, for FAC < 0 the first of the sequence that FAC starts.
+; The generator: seed = seed * 69069 + 1, modulo 2^32; the number is the
+; seed's top 24 bits as a fraction.
+fp_rnd:	push de
+	ld a,(fp_fac+3)
+	or a
+	jr z,fp_rlast
+	ld a,(fp_fac+2)
+	or a
+	jp p,fp_rnext
+	ld hl,(fp_fac)
+	ld (fp_seed),hl
+	ld hl,(fp_fac+2)
+	ld (fp_seed+2),hl
+fp_rnext: ld de,(fp_seed)	; seed * 0xDCD, then + seed * 0x10000 + 1
+	exx
+	ld de,(fp_seed+2)
+	ld hl,0
+	exx
+	ld hl,0
+	ld bc,0xdcd0
+	ld a,12
+fp_rs1:	add hl,hl
+	exx
+	adc hl,hl
+	exx
+	sla c
+	rl b
+	jr nc,fp_rs2
+	add hl,de
+	exx
+	adc hl,de
+	exx
+fp_rs2:	dec a
+	jr nz,fp_rs1
+	scf			; BC = 0 by now
+	adc hl,bc
+	push de
+	exx
+	pop bc
+	adc hl,bc
+	ld (fp_seed+2),hl
+	exx
+	ld (fp_seed),hl
+fp_rlast: ld hl,(fp_seed)
+	ld l,0			; no rounding up to 1
+	exx
+	ld hl,(fp_seed+2)
+	exx
+	xor a
+	ld (fp_rsgn),a
+	ld bc,128
+	jp fp_normpop
+
+; Mix HL into the RND seed (both halves).
+fp_stir: push de
+	ex de,hl
+	ld hl,(fp_seed)
+	call fp_xhd
+	ld (fp_seed),hl
+	ld hl,(fp_seed+2)
+	call fp_xhd
+	ld (fp_seed+2),hl
+	pop de
+	ret
+fp_xhd:	ld a,l
+	xor e
+	ld l,a
+	ld a,h
+	xor d
+	ld h,a
+	ret
