@@ -59,6 +59,11 @@ sout2:	pop af
 ; RST 08 RIN: wait for a character from IN.
 rin:	call inp
 	ret c
+	push hl
+	ld hl,(SCANS)
+	inc hl
+	ld (SCANS),hl
+	pop hl
 	rst 0x38
 	jr rin
 
@@ -219,14 +224,14 @@ x1:	ld a,1
 x2:	ld (SMODE),a
 	or a
 	jr z,x3
-	ld a,LED
+	ld a,LEDBIT
 x3:	jp setled
 
 ; The drive LED on for R and W, and back off after them if it was off.
 ledon:	ld a,(PORT0)
-	and LED
+	and LEDBIT
 	ld (LEDSAV),a
-	ld a,LED
+	ld a,LEDBIT
 	jp setled
 ledrst:	ld a,(LEDSAV)
 	or a
