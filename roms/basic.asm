@@ -83,7 +83,7 @@ ARNAME:	equ 0x1039		; array: its name
 ARTXT:	equ 0x103b		; array: the text after its subscripts
 CHRBUF:	equ 0x103d		; CHR$: its character
 TMPSTR:	equ 0x1040		; temporary string descriptors
-NTMP:	equ 8
+NTMP:	equ 5			; strings a formula may hold pending
 TMPEND:	equ TMPSTR+4*NTMP
 FPWORK:	equ 0x1060		; the FP package's 64 bytes
 FAC:	equ FPWORK
@@ -96,7 +96,7 @@ CSTOP:	equ 0xde00		; empty FOR/GOSUB stack; low byte must be 0
 ENTRY:	equ 16			; size of one FOR/GOSUB entry
 MEMTOP:	equ CSTOP-24*ENTRY	; room for 24 entries below CSTOP
 STRDEF:	equ 1000		; string space after a cold start
-STKLIM:	equ 0xde60		; deepest the processor stack may go in a formula
+STKLIM:	equ 0xdf00		; deepest the processor stack may go in a formula
 STACKTOP: equ 0xe000
 BRKN:	equ 8			; statements between two looks at the keyboard
 

@@ -59,6 +59,8 @@ st_cont: call endchk
 	or l
 	jp z,err_cn
 	ex de,hl
+	ld hl,0			; once: a STOP or break sets it again
+	ld (OLDTXT),hl
 	ld hl,(OLDLIN)
 	ld (CURLIN),hl
 	call skipsp		; stopped at a statement, or after one

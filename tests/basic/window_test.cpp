@@ -83,7 +83,7 @@ protected:
 TEST_F(basic_window, j_then_a_typed_program_runs) {
   std::string dump = type({{"j", "Return"}, {"10 print 50", "minus", "8", "Return"}, {"run", "Return"}});
   ASSERT_FALSE(dump.empty());
-  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
 }
 
 // Ctrl+C stops an endless loop, and the program is still there.
@@ -91,7 +91,7 @@ TEST_F(basic_window, ctrl_c_stops_a_running_program_and_keeps_it) {
   std::string dump = type({{"j", "Return"}, {"10 goto 10", "Return"}, {"run", "Return"},
                            {"Control_L+c"}, {"list", "Return"}}, 600);
   ASSERT_FALSE(dump.empty());
-  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
                       "LIST", "10 GOTO 10", "OK", "_"});
 }
 
