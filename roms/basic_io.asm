@@ -51,7 +51,7 @@ oc_p:	ld (POSN),a
 	pop af
 	rst ROUT
 	ret
-oc_s:	in a,(2)
+oc_s:	in a,(P_SSTAT)
 	and 0x40
 	jr z,oc_s
 	pop af
@@ -59,7 +59,7 @@ oc_s:	in a,(2)
 	cp 0x0d
 	jr nz,oc_o
 	ld a,0x0a
-oc_o:	out (1),a
+oc_o:	out (P_SDATA),a
 	pop af
 	ret
 
@@ -353,15 +353,15 @@ sr_e:	ld a,b
 
 ; One serial byte; waits (Ctrl+C breaks). A 0xFF with nothing waiting
 ; after it is the end of the input.
-srin:	in a,(2)
+srin:	in a,(P_SSTAT)
 	rla
 	jr c,si_g
 	call brknow
 	jr srin
-si_g:	in a,(1)
+si_g:	in a,(P_SDATA)
 	cp 0xff
 	ret nz
-	in a,(2)
+	in a,(P_SSTAT)
 	rla
 	ld a,0xff
 	ret c

@@ -19,19 +19,13 @@
 ; them through the restarts and SCAL.
 
 ; ---- machine -----------------------------------------------------------
-VIDEO:	equ 0x0800		; line 0, column 0
-TOPROW:	equ 0x0bc0		; line 15: the top row, which never scrolls
+	include "nascom.inc"
 LINE14:	equ 0x0b80		; the last of the scrolling lines 0-14
-COL0:	equ 10			; first visible column of a line
-NCOLS:	equ 48			; visible columns per line
 STACK:	equ 0x1000
-BASCLD:	equ 0xe000		; BASIC cold start
-BASWRM:	equ 0xe003		; BASIC warm start
-LEDBIT:	equ 0x10		; port 0 bit 4: drive LED, gates serial input
 CURSCH:	equ 0x5f		; the cursor's glyph
 
 ; ---- workspace: 0x0C00 to 0x0CFF, cleared at cold start -----------------
-PORT0:	equ 0x0c00		; last value written to port 0
+; PORT0, at 0x0C00, is in nascom.inc: BASIC keeps it up to date too.
 KMAP:	equ 0x0c01		; keyboard rows 0-8 as seen at the last scan, 1 = held
 ARGN:	equ 0x0c0b		; number of arguments on the last line
 ARG1:	equ 0x0c0c		; ARG1 .. ARG10, one word each

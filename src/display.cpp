@@ -77,10 +77,13 @@ void RenderItem(const font_desc *font, int index, int x, int y) {
 void redraw_if_changed(int32_t &last_drawn) {
   int32_t g = framebuffer_generation.load(std::memory_order_relaxed);
   if (g == last_drawn) return;
-  for (int row = 1; row < 16; row++)
-    for (int col = 0; col < 48; col++)
-      RenderItem(&nascom_font, ram_get(0x080A + 64 * (row - 1) + col), 8 * col, 15 * row);
-  for (int col = 0; col < 48; col++) RenderItem(&nascom_font, ram_get(0x0BCA + col), 8 * col, 0);
+  // Window row 0 shows the top line; rows 1-15 show lines 0-14.
+  for (unsigned row = 0; row < video_lines; row++) {
+    unsigned line = (row + video_top_line) % video_lines;
+    unsigned start = video_first + video_line_bytes * line + video_first_column;
+    for (unsigned col = 0; col < video_columns; col++)
+      RenderItem(&nascom_font, ram_get(start + col), 8 * col, 15 * row);
+  }
   SDL_UpdateRect(screen, 0, 0, screen->w, screen->h);
   last_drawn = g;
 }

@@ -7,7 +7,8 @@
 //                     instructions: 1 ms pause, or a reset back to 0x0000
 //
 // No locks: the values the threads share are relaxed atomics with one
-// writing side each (reset is set by the main thread, cleared here).
+// writing side each (reset is set by the keyboard mapping on the main
+// thread, cleared here).
 #include "ostrel.h"
 #include "simz80.h"
 
@@ -22,7 +23,6 @@
 #include <pthread.h>
 #endif
 
-std::atomic<int> reset;
 std::atomic<int> quit_requested;
 
 // SDL 1.2 on top of SDL 2 leaves these signals deadly, which would lose the
@@ -62,8 +62,10 @@ void mainloop() {
 enum { processor_stopped, processor_running, processor_asked_to_park, processor_parked };
 static std::atomic<int> processor_state;
 // Never waited for nor examined; held so that the handle stays reachable
-// memory until the process ends.
-SDL_Thread *processor_thread;
+// memory until the process ends. Volatile because nothing reads it: the
+// compiler could otherwise drop the store, and the handle would then look
+// like a leak to the leak checker.
+static SDL_Thread *volatile processor_thread;
 
 // Runs at exit before SDL_Quit (registered later). The wait is at most one
 // slice of 900 instructions and one pause, a millisecond or two.

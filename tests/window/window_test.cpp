@@ -9,6 +9,7 @@
 // never drawn.
 #include "font.h"
 #include "process.h"
+#include "temp_folder.h"
 #include "xwindow.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,9 @@ static std::string keycodes(const std::string &keymap, const std::string &names)
 class window : public ::testing::Test {
 protected:
   xvfb_server xvfb;
-  std::string dir, win, keymap;
+  temp_folder folder;
+  const std::string dir = folder.path;
+  std::string win, keymap;
   std::thread program;
   run_result result;
 
@@ -133,7 +136,6 @@ protected:
     if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     ASSERT_TRUE(shell_run("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null", &keymap)) << "cannot read the keymap";
 
-    dir = make_temp_dir();
     write_file(dir + "/nassys3.nal", read_file(KEYSCAN_IMAGE));
     write_file(dir + "/basic.nal", "");
     program = std::thread([this] {
@@ -151,9 +153,6 @@ protected:
     if (program.joinable()) {
       shell_run("xdotool key Escape");
       program.join();
-    }
-    if (!dir.empty()) {
-      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
   }
 
