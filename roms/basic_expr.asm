@@ -244,9 +244,21 @@ pm_2:	cp '&'
 	sub '0'
 	cp 10
 	jr nc,pm_3
+	push de			; a whole number below 65536 without a point or
+	call udec		; an exponent goes the short way
+	jr c,pm_l
+	ld a,(de)
+	cp '.'
+	jr z,pm_l
+	cp 'E'
+	jr z,pm_l
+	pop af
+	call fp_fromuint
+	jr pm_t
+pm_l:	pop de
 pm_n:	call fp_parse
 	jp c,err_sn
-	xor a
+pm_t:	xor a
 	ld (VALTYP),a
 	jp skipsp
 pm_3:	ld a,(de)
