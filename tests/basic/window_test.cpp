@@ -84,4 +84,15 @@ TEST_F(basic_window, ctrl_c_stops_a_running_program_and_keeps_it) {
                       "LIST", "10 GOTO 10", "OK", "_"});
 }
 
+// A listed line changed on the screen with the arrow keys and entered again
+// with Return replaces the stored line.
+TEST_F(basic_window, a_listed_line_edited_on_the_screen_replaces_it) {
+  std::string dump = type({{"j", "Return"}, {"10 print 1", "Return"}, {"list", "Return"}, {"Up", "Up"},
+                           {"Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right"},
+                           {"2", "Return"}, {"run", "Return"}});
+  ASSERT_FALSE(dump.empty());
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 PRINT 1", "LIST", "10 PRINT 2", "RUN",
+                      " 2", "OK", "_"});
+}
+
 }  // namespace
