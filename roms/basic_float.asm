@@ -20,17 +20,18 @@
 ; ---- workspace ----------------------------------------------------------
 fp_fac:	equ FPWORK		; the accumulator
 fp_arg:	equ FPWORK+4		; the second operand
-fp_rsgn: equ FPWORK+8		; bit 7: sign of the result fp_norm builds
-fp_e10:	equ FPWORK+9		; fp_format: decimal exponent of its digits
-fp_t1:	equ FPWORK+10		; 4-byte scratch numbers
-fp_t2:	equ FPWORK+14
-fp_t3:	equ FPWORK+18
-fp_t4:	equ FPWORK+22
-fp_t5:	equ FPWORK+26
-fp_seed: equ FPWORK+30		; RND: 32-bit state of the generator
-fp_dig:	equ FPWORK+34		; fp_format: 7 digits and a 0
-fp_buf:	equ FPWORK+42		; fp_format: the text, at most 14 bytes
-				; FPWORK+56 .. +63 free
+fp_t1:	equ FPWORK+8		; 4-byte scratch numbers
+fp_t2:	equ FPWORK+12
+fp_t3:	equ FPWORK+16
+fp_t4:	equ FPWORK+20
+fp_t5:	equ FPWORK+24
+fp_seed: equ FPWORK+28		; RND: 32-bit state of the generator
+fp_t6:	equ FPWORK+32
+fp_rsgn: equ FPWORK+36		; bit 7: sign of the result fp_norm builds
+fp_flag: equ FPWORK+37		; fp_format: decimal exponent; fp_odd: parity
+fp_dig:	equ FPWORK+38		; fp_format: 6 digits
+fp_buf:	equ FPWORK+44		; fp_format: the text, at most 13 bytes
+				; FPWORK+57 .. +63 free
 
 ; ---- moving numbers -----------------------------------------------------
 ; FAC = the number at HL.
@@ -73,6 +74,19 @@ fp_poparg: pop bc
 	ld (fp_arg+2),hl
 	push bc
 	ret
+
+; FAC = (HL) op FAC, the operand at HL going through ARG.
+fp_addm: call fp_ldarg
+	jp fp_add
+fp_subm: call fp_ldarg
+	jp fp_sub
+fp_mulm: call fp_ldarg
+	jp fp_mul
+fp_divm: call fp_ldarg
+	jp fp_div
+; FAC = FAC * FAC.
+fp_sqfac: ld hl,fp_fac
+	jr fp_mulm
 
 ; FAC = 0.
 fp_zero: ld hl,0
@@ -688,7 +702,6 @@ fp_p10:	db 0x00,0x00,0x20,0x84		; 1E1
 	db 0x20,0xbc,0x3e,0x9b		; 1E8
 	db 0x28,0x6b,0x6e,0x9e		; 1E9
 	db 0xf9,0x02,0x15,0xa2		; 1E10
-fp_one:	db 0x00,0x00,0x00,0x81		; 1
 fp_chi:	db 0xf8,0x23,0x74,0x94		; 999999.5
 fp_clo:	db 0xfa,0x4f,0x43,0x91		; 99999.95
 
@@ -894,7 +907,8 @@ fp_shl32: ex de,hl
 ; ---- number to text -----------------------------------------------------
 ; HL = FAC as text, 0-terminated: a space or '-', then up to 6 significant
 ; digits: whole numbers without a point, fractions without a leading 0,
-; and exponent form (1.5E+07, 1E-03) from 1E6 up and below .01.
+; and exponent form (1.5E+07, 1E-03) from 1E6 up and below .01. FAC is
+; lost.
 fp_format: push de
 	ld a,(fp_fac+2)
 	or a
@@ -902,33 +916,16 @@ fp_format: push de
 	jp p,fp_f1
 	ld a,'-'
 fp_f1:	ld (fp_buf),a
-	xor a
-	ld (fp_dig+7),a
+	ld hl,fp_buf+1
 	ld a,(fp_fac+3)
 	or a
 	jr nz,fp_f2
-	ld hl,fp_buf+1
 	ld (hl),'0'
 	inc hl
 	jp fp_fend0
 fp_f2:	call fp_abs
-	ld a,(fp_fac+3)		; a whole number below 2^20 goes straight
-	cp 149
-	jr nc,fp_fgen
-	call fp_fix
-	jr c,fp_fgen
-	ld a,c
-	or a
-	jr nz,fp_fgen
-	call fp_digits
-	ld a,6
-	ld (fp_e10),a
-	ld a,(fp_dig)
-	cp '0'
-	jr z,fp_fout		; below 10^6: all its digits show
-fp_fgen: ld a,(fp_fac+3)	; estimate the decimal exponent: 77/256 ~ log10(2)
-	sub 128
-	ld l,a
+	sub 128			; estimate the decimal exponent E from the
+	ld l,a			; binary one: 77/256 is about log10(2)
 	rla
 	sbc a,a
 	ld h,a
@@ -944,12 +941,12 @@ fp_fgen: ld a,(fp_fac+3)	; estimate the decimal exponent: 77/256 ~ log10(2)
 	add hl,hl
 	add hl,de
 	ld a,h
-	ld (fp_e10),a
+	ld (fp_flag),a
 	ld hl,fp_t2
 	call fp_stfac
 fp_fg1:	ld hl,fp_t2		; 6 digits: 99999.95 <= |x| * 10^(5-E) < 999999.5
 	call fp_ldfac
-	ld a,(fp_e10)
+	ld a,(fp_flag)
 	ld b,a
 	ld a,5
 	sub b
@@ -957,7 +954,7 @@ fp_fg1:	ld hl,fp_t2		; 6 digits: 99999.95 <= |x| * 10^(5-E) < 999999.5
 	ld hl,fp_chi
 	call fp_ldarg
 	call fp_cmp
-	ld hl,fp_e10
+	ld hl,fp_flag
 	dec a
 	jr z,fp_fg2
 	inc (hl)
@@ -965,41 +962,26 @@ fp_fg1:	ld hl,fp_t2		; 6 digits: 99999.95 <= |x| * 10^(5-E) < 999999.5
 fp_fg2:	ld hl,fp_clo
 	call fp_ldarg
 	call fp_cmp
-	ld hl,fp_e10
+	ld hl,fp_flag
 	dec a
 	jr nz,fp_fg3
 	dec (hl)
 	jr fp_fg1
-fp_fg3:	inc (hl)		; 7 digits with a leading 0
-	call fp_fix
+fp_fg3:	call fp_fix
 	call c,fp_inc32		; round
 	call fp_digits
-fp_fout: ld hl,fp_dig		; drop leading zeros
-	ld a,(fp_e10)
+	ld b,6			; B = digits up to the last nonzero one
+	ld hl,fp_dig+5
+fp_ftz:	ld a,(hl)
+	cp '0'
+	jr nz,fp_ftz1
+	dec hl
+	djnz fp_ftz
+fp_ftz1: ld hl,fp_dig
+	ld a,(fp_flag)
 	ld c,a
-fp_flz:	ld a,(hl)
-	cp '0'
-	jr nz,fp_flz1
-	inc hl
-	dec c
-	jr fp_flz
-fp_flz1: push hl		; B = digits up to the last nonzero one
-	ld b,0
-	ld e,b
-fp_fcnt: ld a,(hl)
-	or a
-	jr z,fp_fcnt1
-	inc b
-	inc hl
-	cp '0'
-	jr z,fp_fcnt
-	ld e,b
-	jr fp_fcnt
-fp_fcnt1: ld b,e
-	pop hl
 	ld de,fp_buf+1
-	ld a,c			; HL digits, B of them, C exponent of the first
-	add a,2
+	add a,2			; HL digits, B of them, C exponent of the first
 	cp 8
 	jr nc,fp_fexp		; fixed form for exponents -2..5
 	ld a,c
@@ -1083,7 +1065,7 @@ fp_fd1:	ld (de),a
 	inc de
 	ret
 
-; fp_dig = the whole number in H'L'HL (below 10^7) as 7 digits.
+; fp_dig = the whole number in H'L'HL (below 10^6) as 6 digits.
 fp_digits: ld bc,fp_ptab
 	exx
 	ld bc,fp_dig
@@ -1115,12 +1097,11 @@ fp_dg2:	inc a
 	inc bc
 	ld a,c
 	exx
-	cp (fp_dig+7)&0xff
+	cp (fp_dig+6)&0xff
 	jr nz,fp_dg1
 	ret
 
-fp_ptab: db 0x40,0x42,0x0f		; 1000000
-	db 0xa0,0x86,0x01		; 100000
+fp_ptab: db 0xa0,0x86,0x01		; 100000
 	db 0x10,0x27,0x00		; 10000
 	db 0xe8,0x03,0x00		; 1000
 	db 0x64,0x00,0x00		; 100

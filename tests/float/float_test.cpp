@@ -383,6 +383,80 @@ TEST(Float, Random) {
   EXPECT_NE(unary(rnd, 1.0), seq[0]);
 }
 
+TEST(Float, FunctionTables) {
+  const double pi = 3.14159265358979;
+  struct row { entry op; double a, x, want; int error; };  // a: ARG, for ^ only
+  const row rows[] = {
+      {sqr, 0, 4, 2, none},          {sqr, 0, 0, 0, none},             {sqr, 0, 2, std::sqrt(2.0), none},
+      {sqr, 0, 1e-30, 1e-15, none},  {sqr, 0, 1.7e38, std::sqrt(1.7e38), none}, {sqr, 0, tiny, std::sqrt(tiny), none},
+      {sqr, 0, -1, 0, fc},           {sin_, 0, 0, 0, none},            {sin_, 0, pi / 2, 1, none},
+      {sin_, 0, -pi / 6, -0.5, none}, {sin_, 0, 1e-20, 1e-20, none},   {cos_, 0, 0, 1, none},
+      {cos_, 0, pi, -1, none},       {cos_, 0, 2 * pi / 3, -0.5, none}, {tan_, 0, pi / 4, 1, none},
+      {tan_, 0, 0, 0, none},         {atn, 0, 1, pi / 4, none},        {atn, 0, -1e30, -pi / 2, none},
+      {atn, 0, 0, 0, none},          {atn, 0, 0.25, std::atan(0.25), none}, {atn, 0, 1e-20, 1e-20, none},
+      {log_, 0, 1, 0, none},         {log_, 0, 2.718281828, 1, none},  {log_, 0, 0, 0, fc},
+      {log_, 0, -1, 0, fc},          {log_, 0, tiny, std::log(tiny), none}, {log_, 0, 1.7e38, std::log(1.7e38), none},
+      {exp_, 0, 0, 1, none},         {exp_, 0, 1, std::exp(1.0), none}, {exp_, 0, 88, std::exp(88.0), none},
+      {exp_, 0, 89, 0, ov},          {exp_, 0, -89, std::exp(-89.0), none}, {exp_, 0, -100, 0, none},
+      {exp_, 0, 1e10, 0, ov},        {exp_, 0, -1e10, 0, none},
+      {pow_, 2, 10, 1024, none},     {pow_, 2, -1, 0.5, none},         {pow_, -2, 3, -8, none},
+      {pow_, -2, 2, 4, none},        {pow_, -8, 1.0 / 3, 0, fc},       {pow_, 0, -1, 0, dz},
+      {pow_, 0, 0, 1, none},         {pow_, 0, 2, 0, none},            {pow_, 10, 38, 1e38, none},
+      {pow_, 10, 39, 0, ov},         {pow_, 2, 0.5, std::sqrt(2.0), none}, {pow_, -1, 1001, -1, none},
+      {pow_, -1, 1000, 1, none},     {pow_, 1.0001, 10000, std::pow(value(pack(1.0001)), 10000), none},
+      {pow_, 3, 5, 243, none},       {pow_, 7, 255, 0, ov},            {pow_, 0.5, 130, 0, none},
+      {pow_, 10, -2, 0.01, none},    {pow_, -3, -3, -1.0 / 27, none},  {pow_, 5, 1, 5, none},
+  };
+  for (const row &r : rows) {
+    put(arg, r.a);
+    put(fac, r.x);
+    int error = run(r.op);
+    EXPECT_EQ(error, r.error) << entry_name[r.op] << " " << r.a << " " << r.x;
+    if (error || r.error) continue;
+    double got = fac_value(), want = r.want;
+    if (r.op == pow_ && std::fabs(r.x) < 256 && r.x == std::floor(r.x)) EXPECT_LE(std::fabs(got - want), ulp(want) * 4) << r.a << "^" << r.x;
+    EXPECT_LE(std::fabs(got - want), std::max(std::fabs(want) * 1e-6, 1e-7)) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << got;
+  }
+}
+
+// Seeded random arguments: the worst error each function makes.
+TEST(Float, RandomFunctions) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct fn { entry op; double (*host)(double); double lo, hi; bool log_scale; };
+  const fn fns[] = {
+      {sqr, std::sqrt, -60, 60, true},   {sin_, std::sin, -10, 10, false}, {cos_, std::cos, -10, 10, false},
+      {sin_, std::sin, -1000, 1000, false}, {tan_, std::tan, -1.5, 1.5, false}, {atn, std::atan, -30, 30, true},
+      {log_, std::log, -120, 120, true}, {exp_, std::exp, -87, 88, false},
+  };
+  for (const fn &f : fns) {
+    double worst = 0;
+    for (int i = 0; i < 600; ++i) {
+      double x = f.lo + (f.hi - f.lo) * unit(rng);
+      if (f.log_scale) x = std::ldexp(1.0, int(x)) * (0.5 + unit(rng)) * (f.op == atn && (rng() & 1) ? -1 : 1);
+      x = value(pack(x));
+      double want = f.host(x), got = unary(f.op, x);
+      // An argument's own rounding moves SIN by up to ulp(x): allow for it.
+      double slack = 0;
+      double err = std::fabs(got - want) - slack;
+      double allowed = std::max(std::fabs(want) * 1e-6, 1e-7);
+      worst = std::max(worst, err / allowed);
+      ASSERT_LE(err, allowed) << entry_name[f.op] << " " << x << " gave " << got << ", not " << want;
+    }
+    std::printf("%-4s %8g..%-8g worst error %.2f of allowed\n", entry_name[f.op], f.lo, f.hi, worst);
+  }
+  double worst = 0;
+  for (int i = 0; i < 600; ++i) {
+    double a = value(pack(std::ldexp(0.5 + unit(rng), int(rng() % 14) - 7))), y = value(pack(-12 + 24 * unit(rng)));
+    if (i % 4 == 0) y = std::round(y);
+    double want = std::pow(a, y), got = binary(pow_, a, y);
+    double allowed = std::fabs(want) * 1e-6 * (1 + std::fabs(y * std::log(a)));
+    worst = std::max(worst, std::fabs(got - want) / allowed);
+    ASSERT_LE(std::fabs(got - want), allowed) << a << "^" << y << " gave " << got << ", not " << want;
+  }
+  std::printf("pow  worst error %.2f of allowed\n", worst);
+}
+
 struct tally_printer : ::testing::Environment {
   void TearDown() override {
     std::printf("package size: %u bytes\n", ram_get(size_word) | ram_get(size_word + 1) << 8);
