@@ -17,7 +17,6 @@ ed_put:	call udec
 	ld bc,0x10000-65530
 	add hl,bc
 	jp c,err_sn
-	call clrvars
 	call skipsp
 	ld (EDTXT),de
 	ld b,4
@@ -57,33 +56,18 @@ ed_d:	pop hl
 	ld a,c
 	or a
 	call nz,delrec
+	call clrvars		; (the arrays' end is the program's end now)
 	pop hl
 	ld a,(EDLEN)
 	cp 5
 	ret c			; number alone: deleted
-	push hl
 	ld c,a
 	ld b,0
-	ld hl,(PROGEND)		; open a gap of EDLEN bytes at the place
-	inc hl
-	ld d,h
-	ld e,l
-	add hl,bc
-	ex de,hl		; HL = last byte now, DE = where it goes
-	pop bc
+	push hl
 	push bc
-	push hl
-	or a
-	sbc hl,bc
-	inc hl
-	ld b,h
-	ld c,l
-	pop hl
-	lddr
+	call gap		; a gap of EDLEN bytes at the place
+	pop bc
 	ld hl,(PROGEND)
-	ld a,(EDLEN)
-	ld c,a
-	ld b,0
 	add hl,bc
 	ld (PROGEND),hl
 	pop hl
@@ -180,9 +164,7 @@ ck_ok:	ld (PROGEND),hl
 ; LIST [a][-[b]]
 st_list: ld bc,0
 	ld hl,0xffff
-	call skipsp
-	sub '0'
-	cp 10
+	call digitp
 	jr nc,ls_1
 	call getln
 	ld b,h
@@ -192,9 +174,7 @@ ls_1:	call skipsp
 	jr nz,ls_go
 	inc de
 	ld hl,0xffff
-	call skipsp
-	sub '0'
-	cp 10
+	call digitp
 	jr nc,ls_go
 	call getln
 ls_go:	call endchk

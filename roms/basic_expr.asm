@@ -95,14 +95,11 @@ rl_d:	inc c
 	call popl
 	jr nz,rl_s
 	call fp_cmp
-rl_c:	inc a			; 0 less, 1 equal, 2 greater
-	ld b,a
-	inc b
-	xor a
-	scf
-rl_m:	rla
-	djnz rl_m
-	pop bc
+rl_c:	add a,2			; 1 less, 2 equal, 3 -> 4 greater
+	cp 3
+	jr c,rl_m
+	inc a
+rl_m:	pop bc
 	and c
 	ld hl,0
 	jr z,rl_f
@@ -116,11 +113,8 @@ rl_s:	call strcmp
 pushl:	pop hl
 	ld a,(VALTYP)
 	push af
-	ld bc,(FAC+2)
-	push bc
-	ld bc,(FAC)
-	push bc
-	jp (hl)
+	push hl
+	jp fp_pushfac
 
 ; Pop it into ARG: Z if both operands are numbers, NZ if both are strings,
 ; ?TM if they differ.
@@ -859,10 +853,14 @@ synchk:	ex (sp),hl
 	inc de
 	jr skipsp
 
-; A line number at DE -> HL.
-getln:	call skipsp
+; Carry if the character at DE (after spaces) is a digit.
+digitp:	call skipsp
 	sub '0'
 	cp 10
+	ret
+
+; A line number at DE -> HL.
+getln:	call digitp
 	jp nc,err_sn
 	call udec
 	jp c,err_sn

@@ -96,34 +96,11 @@ pspaces: or a
 	dec a
 	jr pspaces
 
-; HL as an unsigned number, no leading zeros. Keeps DE.
-pudec:	push de
-	ld d,0
-	ld bc,0x10000-10000
-	call pdig
-	ld bc,0x10000-1000
-	call pdig
-	ld bc,0x10000-100
-	call pdig
-	ld bc,0x10000-10
-	call pdig
-	ld a,l
-	add a,'0'
-	call outch
-	pop de
-	ret
-pdig:	ld a,'0'-1
-pd_l:	inc a
-	add hl,bc
-	jr c,pd_l
-	sbc hl,bc
-	cp '0'
-	jr nz,pd_o
-	inc d
-	dec d
-	ret z
-pd_o:	ld d,1
-	jp outch
+; HL as an unsigned number, no leading space. Keeps DE; FAC is lost.
+pudec:	call fp_fromuint
+	call fp_format
+	inc hl
+	jp phl
 
 ; PRINT items separated by ; or , (to the next 12-column zone), with
 ; TAB(n) and SPC(n); a separator at the end keeps the line open.
@@ -311,9 +288,7 @@ cl_l:	call srline
 	ld de,TOKBUF
 	call crunch
 	ld de,TOKBUF
-	call skipsp
-	sub '0'
-	cp 10
+	call digitp
 	jr nc,cl_l
 	call edline
 	jr cl_l

@@ -84,26 +84,17 @@ if_k:	inc de
 	ld a,c
 	cp T_GOTO
 	jr z,st_goto
-thenpt:	call skipsp
-	sub '0'
-	cp 10
+thenpt:	call digitp
 	jr c,st_goto
 	jp exec_stmt
-if_f:	ld a,(de)		; look for ELSE, outside strings
+if_f:	ex de,hl		; look for ELSE, outside strings
+	ld c,T_ELSE
+	call skipto
+	ex de,hl
 	or a
 	ret z
 	inc de
-	cp T_ELSE
-	jr z,thenpt
-	cp '"'
-	jr nz,if_f
-if_q:	ld a,(de)
-	or a
-	ret z
-	inc de
-	cp '"'
-	jr nz,if_q
-	jr if_f
+	jr thenpt
 
 ; GOTO n
 st_goto: call getln
@@ -262,10 +253,10 @@ fr_d:	call synchk
 	call synchk
 	defb T_TO
 	call getnum
-	ld hl,(FAC+2)
-	push hl
-	ld hl,(FAC)
-	push hl
+	call cpush
+	ld (ix+0),0		; not a loop until it is complete
+	ld bc,3
+	call fr_st
 	call skipsp
 	cp T_STEP
 	jr nz,fr_1
@@ -274,24 +265,17 @@ fr_d:	call synchk
 	jr fr_s
 fr_1:	ld a,1
 	call fp_froma
-fr_s:	call cpush
-	ld hl,(FAC)
-	ld (ix+7),l
-	ld (ix+8),h
-	ld hl,(FAC+2)
-	ld (ix+9),l
-	ld (ix+10),h
-	pop hl
-	ld (ix+3),l
-	ld (ix+4),h
-	pop hl
-	ld (ix+5),l
-	ld (ix+6),h
+fr_s:	ld bc,7
+	call fr_st
 	pop hl
 	ld (ix+1),l
 	ld (ix+2),h
 	ld (ix+0),'F'
 	jp cp_here
+fr_st:	push ix			; FAC into the entry at offset BC
+	pop hl
+	add hl,bc
+	jp fp_stfac
 
 ; A simple numeric variable named BC (DE after its name) -> HL, made if new.
 numvar:	ld a,(VALTYP)
@@ -376,21 +360,23 @@ skipstmt:
 
 ; HL in a statement -> HL at the ':' or 00 that ends it.
 skipst_h:
-	ld a,(hl)
+	ld c,':'
+; HL -> HL at the next C or 00 outside strings; A = that byte.
+skipto:	ld a,(hl)
 	or a
 	ret z
-	cp ':'
+	cp c
 	ret z
 	inc hl
 	cp '"'
-	jr nz,skipst_h
+	jr nz,skipto
 sh_q:	ld a,(hl)
 	or a
 	ret z
 	inc hl
 	cp '"'
 	jr nz,sh_q
-	jr skipst_h
+	jr skipto
 
 st_restore:
 	call endchk

@@ -65,11 +65,9 @@ droptmp: push de
 	dec de
 	dec de
 	dec de
-	ld a,e
-	cp l
-	jr nz,dt_e
-	ld a,d
-	cp h
+	or a
+	sbc hl,de
+	add hl,de
 	jr nz,dt_e
 	ld (TMPPTR),de
 dt_e:	pop de
