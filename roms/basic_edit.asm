@@ -213,7 +213,7 @@ plist:	push hl
 	ex de,hl
 	ld a,' '
 	call outch
-	ld c,0			; bit 0 in a string, 7 in a REM, 6 in DATA
+	ld c,0			; bit 0 in a string, 7 in a REM
 pl_l:	ld a,(hl)
 	inc hl
 	or a
@@ -225,13 +225,6 @@ pl_l:	ld a,(hl)
 	xor 1
 	ld c,a
 pl_1:	ld a,c
-	cp 0x40			; the end of a DATA statement
-	jr nz,pl_2
-	ld a,b
-	cp ':'
-	jr nz,pl_2
-	ld c,0
-pl_2:	ld a,c
 	or a
 	ld a,b
 	jr nz,pl_c
@@ -239,11 +232,8 @@ pl_2:	ld a,c
 	jr c,pl_c
 	call pkw
 	cp T_REM
-	jr nz,pl_3
-	ld c,0x80
-pl_3:	cp T_DATA
 	jr nz,pl_l
-	ld c,0x40
+	ld c,0x80
 	jr pl_l
 pl_c:	call outch
 	jr pl_l
@@ -366,12 +356,12 @@ cr_str:	call cr_q
 cr_hex:	ld (de),a
 	inc de
 	inc hl
-ch_l:	ld a,(hl)
+ch_l:	ld a,(hl)		; hex digits: 0-9 A-F
 	call upc
-	ld c,a
-	call hexdig
-	jr c,cr_l
-	ld a,c
+	cp 'G'
+	jp nc,cr_l
+	call isalnum
+	jp c,cr_l
 	ld (de),a
 	inc de
 	inc hl
@@ -385,9 +375,11 @@ cr_dat:	ld a,(hl)		; DATA items, up to a ':' outside quotes
 	jr nz,cd_1
 	call cr_q
 	jr cr_dat
-cd_1:	ld (de),a
+cd_1:	cp 0x80			; (bytes that would list as keywords are dropped)
+	jr nc,cd_2
+	ld (de),a
 	inc de
-	inc hl
+cd_2:	inc hl
 	jr cr_dat
 
 ; Copy a quoted string from HL (at its opening quote) to DE.
@@ -409,19 +401,6 @@ upc:	cp 'a'
 	cp 'z'+1
 	ret nc
 	sub 0x20
-	ret
-
-; Hex digit A -> its value; carry if A is none.
-hexdig:	sub '0'
-	ret c
-	cp 10
-	ccf
-	ret nc
-	sub 'A'-'0'
-	ret c
-	add a,10
-	cp 16
-	ccf
 	ret
 
 ; Keywords, last letter with bit 7 set, in token order from 0x80. A word
