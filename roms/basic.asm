@@ -69,7 +69,6 @@ GCLIM:	equ 0x1030		; garbage collection: strings below this are left
 GCPTR:	equ 0x1032		; garbage collection: highest string found so far
 GCBEST:	equ 0x1034		; garbage collection: its descriptor
 GCDONE:	equ 0x1036		; 1 once a collection has run for this allocation
-DTYPE:	equ 0x1037		; READ/INPUT: type of the variable being filled
 SUBCNT:	equ 0x1038		; array: number of subscripts
 ARNAME:	equ 0x1039		; array: its name
 ARTXT:	equ 0x103b		; array: the text after its subscripts

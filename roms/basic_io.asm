@@ -184,21 +184,9 @@ in_ask:	call pstr
 	defb "? ",0
 	call in_rd
 	ld de,(INSAVE)
-in_var:	call getvar_c
-	ld a,(VALTYP)
-	ld (DTYPE),a
-	push hl
-	push de
-	ld de,(INPTR)
-	ld c,0
-	call getdatum
+in_var:	ld c,0
+	call fillvar
 	jr c,in_bad
-	ld (INPTR),de
-	pop de
-	pop hl
-	ld a,(DTYPE)
-	call assign
-	call skipsp
 	cp ','
 	jr nz,in_end
 	inc de
@@ -222,9 +210,7 @@ in_end:	ld hl,(INPTR)
 	call pstr
 	defb "?EXTRA IGNORED",0x0d,0
 	ret
-in_bad:	pop hl
-	pop hl
-	call pstr
+in_bad:	call pstr
 	defb "?REDO FROM START",0x0d,0
 	ld de,(INSAVE)
 	jp in_ask

@@ -386,22 +386,15 @@ st_restore:
 
 ; READ v [, v ...]: the next items of the DATA statements.
 st_read:
-	call getvar_c
-	ld a,(VALTYP)
-	ld (DTYPE),a
-	push hl
 	push de
 	call datfind
-	ld a,(DTYPE)
-	ld c,':'
-	call getdatum
-	jr c,rd_bad
-	ld (DATPTR),de
+	ld (INPTR),de
 	pop de
-	pop hl
-	ld a,(DTYPE)
-	call assign
-	call skipsp
+	ld c,':'
+	call fillvar
+	jr c,rd_bad
+	ld hl,(INPTR)
+	ld (DATPTR),hl
 	cp ','
 	ret nz
 	inc de
@@ -448,6 +441,29 @@ df_1:	cp T_REM
 	jr df_at
 df_d:	inc hl
 df_ok:	ex de,hl
+	ret
+
+; READ and INPUT: the variable at DE gets the item at INPTR (C as for
+; getdatum), INPTR moves past it -> A = the character after the variable;
+; carry, the variable unchanged, when the item does not fit it.
+fillvar: push bc
+	call getvar_c
+	pop bc
+	ld a,(VALTYP)
+	push hl
+	push af
+	push de
+	ld de,(INPTR)
+	call getdatum
+	ld (INPTR),de
+	pop de
+	pop bc
+	pop hl
+	ret c
+	ld a,b
+	call assign
+	call skipsp
+	or a
 	ret
 
 ; DE at a typed or DATA item, A = the type wanted, C = a character that

@@ -269,6 +269,8 @@ TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
        {"10 READ N:FOR I=1 TO N", "20 READ M$,D:PRINT M$;TAB(6);D", "30 NEXT:RESTORE:READ N:PRINT N",
         "40 DATA 3,JAN,31,FEB,28", "50 DATA \"MAR, 3\",31"},
        {"JAN    31 ", "FEB    28 ", "MAR, 3 31 ", " 3 "}},
+      {"DATA ends at a colon",
+       {"10 READ A$,B$:PRINT A$;\"|\";B$", "20 DATA X:PRINT \"Y\":DATA Z"}, {"X|Z", "Y"}},
       {"a trig table",
        {"10 FOR D=0 TO 90 STEP 30", "20 R=D*3.14159265/180", "30 S=INT(SIN(R)*1000+.5)/1000",
         "40 C=INT(COS(R)*1000+.5)/1000", "50 PRINT D;TAB(6);S;TAB(14);C:NEXT"},
