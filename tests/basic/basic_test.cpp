@@ -302,6 +302,14 @@ TEST(basic_session, ContGoesOnAfterStop) {
   EXPECT_EQ(after(lines, "CONT", 4), (std::vector<std::string>{"B", "OK", "CONT", "?CN ERROR"}));
 }
 
+// An empty answer to INPUT stops the program as a break does; CONT asks again.
+TEST(basic_session, EmptyInputBreaksAndContAsksAgain) {
+  session s = run_basic("10 INPUT A:PRINT A*2\nRUN\n\nCONT\n21\n");
+  expect_halted(s);
+  EXPECT_EQ(after(lines_of(s.transcript), "RUN", 6),
+            (std::vector<std::string>{"? ", "BREAK IN 10", "OK", "CONT", "? 21", " 42 "}));
+}
+
 // Each error once, in a program (the message names the line) and the program
 // is still there afterwards.
 TEST(basic_session, ErrorsNameTheLineAndKeepTheProgram) {
