@@ -258,23 +258,9 @@ fp_aalign: ld a,b		; A = places to shift the smaller one down
 	ld b,0
 	cp 32
 	jr nc,fp_anorm		; too small to count
-	ld b,a
-fp_abyte: ld a,b
-	cp 8
-	jr c,fp_abits
-	ld e,d
-	exx
-	ld a,e
-	ld e,d
-	ld d,0
-	exx
-	ld d,a
-	ld a,b
-	sub 8
-	ld b,a
-	jr fp_abyte
-fp_abits: or a
+	or a
 	jr z,fp_ago
+	ld b,a
 fp_abit: exx
 	srl d
 	rr e
@@ -497,23 +483,6 @@ fp_fix:	call fp_upfac
 	jr c,fp_fix1
 	ld a,33
 fp_fix1: ld b,a
-fp_fixby: ld a,b
-	cp 9
-	jr c,fp_fixbi
-	ld a,l			; a byte at a time while more than 8 remain
-	or c
-	ld c,a
-	ld l,h
-	exx
-	ld a,l
-	ld l,h
-	ld h,0
-	exx
-	ld h,a
-	ld a,b
-	sub 8
-	ld b,a
-	jr fp_fixby
 fp_fixbi: exx
 	srl h
 	rr l
@@ -612,57 +581,67 @@ fp_fromhl: ld (fp_rsgn),a	; HL magnitude, A sign
 	jp fp_normpop
 
 ; ---- powers of ten ------------------------------------------------------
-; FAC = FAC * 10^A, A signed, in steps by the exact powers 10^1..10^10.
+; FAC = FAC * 10^A, A signed, in steps of at most 10^10: the powers of ten
+; up to that are exact, and so is 10^5 times a smaller one. Uses fp_t1.
 fp_scale10: push de
 	ld c,a
 fp_sc1:	ld a,c
 	or a
 	jr z,fp_sc9
+	ld d,a			; D bit 7: divide
 	jp p,fp_sc2
 	neg
 fp_sc2:	cp 11
 	jr c,fp_sc3
 	ld a,10
-fp_sc3:	ld b,a			; this step: 10^B
-	add a,a
-	add a,a
-	ld e,a
-	ld d,0
-	ld hl,fp_p10-4
-	add hl,de
+fp_sc3:	ld b,a			; this step: 10^B, and C moves toward 0 by B
 	ld a,c
-	bit 7,c
+	sub b
+	bit 7,d
 	jr z,fp_sc4
 	add a,b
-	ld c,a
+	add a,b
+fp_sc4:	ld c,a
 	push bc
-	push hl
-	ld hl,fp_fac
-	call fp_ldarg
-	pop hl
-	call fp_ldfac
-	call fp_div
-	jr fp_sc5
-fp_sc4:	sub b
-	ld c,a
+	ld hl,fp_t1
+	call fp_stfac
+	pop bc
 	push bc
-	call fp_ldarg
-	call fp_mul
-fp_sc5:	pop bc
+	ld a,b
+	cp 6
+	jr c,fp_sc5
+	sub 5			; above 10^5: 10^(B-5) * 10^5
+	call fp_p10a
+	ld hl,fp_p10+16
+	call fp_mulm
+	jr fp_sc6
+fp_sc5:	call fp_p10a
+fp_sc6:	ld hl,fp_t1
+	bit 7,d
+	call z,fp_mulm
+	ld hl,fp_t1
+	bit 7,d
+	call nz,fp_divm
+	pop bc
 	jr fp_sc1
 fp_sc9:	pop de
 	ret
+
+; FAC = 10^A, A = 1..5.
+fp_p10a: ld hl,fp_p10-4
+	add a,a
+	add a,a
+	add a,l
+	ld l,a
+	jr nc,fp_p10b
+	inc h
+fp_p10b: jp fp_ldfac
 
 fp_p10:	db 0x00,0x00,0x20,0x84		; 1E1
 	db 0x00,0x00,0x48,0x87		; 1E2
 	db 0x00,0x00,0x7a,0x8a		; 1E3
 	db 0x00,0x40,0x1c,0x8e		; 1E4
 	db 0x00,0x50,0x43,0x91		; 1E5
-	db 0x00,0x24,0x74,0x94		; 1E6
-	db 0x80,0x96,0x18,0x98		; 1E7
-	db 0x20,0xbc,0x3e,0x9b		; 1E8
-	db 0x28,0x6b,0x6e,0x9e		; 1E9
-	db 0xf9,0x02,0x15,0xa2		; 1E10
 fp_chi:	db 0xf8,0x23,0x74,0x94		; 999999.5
 fp_clo:	db 0xfa,0x4f,0x43,0x91		; 99999.95
 
@@ -768,12 +747,7 @@ fp_pee:	pop af
 	ld a,h
 	or a
 	ld h,0
-	jr z,fp_pe2
-	xor a
-	sub l
-	ld l,a
-	sbc a,a
-	ld h,a
+	call nz,fp_neghl
 fp_pe2:	add hl,bc
 	ld b,h
 	ld c,l
@@ -1070,10 +1044,8 @@ fp_rnd:	push de
 	ld a,(fp_fac+2)
 	or a
 	jp p,fp_rnext
-	ld hl,(fp_fac)
-	ld (fp_seed),hl
-	ld hl,(fp_fac+2)
-	ld (fp_seed+2),hl
+	ld hl,fp_seed
+	call fp_stfac
 fp_rnext: ld de,(fp_seed)	; seed * 0xDCD, then + seed * 0x10000 + 1
 	exx
 	ld de,(fp_seed+2)
