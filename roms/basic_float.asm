@@ -258,23 +258,9 @@ fp_aalign: ld a,b		; A = places to shift the smaller one down
 	ld b,0
 	cp 32
 	jr nc,fp_anorm		; too small to count
-	ld b,a
-fp_abyte: ld a,b
-	cp 8
-	jr c,fp_abits
-	ld e,d
-	exx
-	ld a,e
-	ld e,d
-	ld d,0
-	exx
-	ld d,a
-	ld a,b
-	sub 8
-	ld b,a
-	jr fp_abyte
-fp_abits: or a
+	or a
 	jr z,fp_ago
+	ld b,a
 fp_abit: exx
 	srl d
 	rr e
@@ -305,23 +291,16 @@ fp_asub: or a
 	sbc hl,de
 	exx
 	jr nc,fp_anorm
-	xor a			; same exponents and FAC was larger: negate
-	sub l
-	ld l,a
-	ld a,0
-	sbc a,h
-	ld h,a
+	add hl,de		; same exponents and FAC was larger: the
+	exx			; other way round, with FAC's sign
+	adc hl,de
+	ex de,hl
 	exx
-	ld a,0
-	sbc a,l
-	ld l,a
-	ld a,0
-	sbc a,h
-	ld h,a
-	exx
+	ex de,hl
 	ld a,(fp_rsgn)
 	xor 0x80
 	ld (fp_rsgn),a
+	jr fp_asub
 fp_anorm: jp fp_normpop
 
 ; ---- multiply, divide ---------------------------------------------------
@@ -461,53 +440,35 @@ fp_dbit: ccf
 
 ; ---- compare ------------------------------------------------------------
 ; Compare ARG with FAC: A = 0 and Z when equal, A = 1 when ARG > FAC,
-; A = 0xFF when ARG < FAC. FAC and ARG are kept.
-fp_cmp:	ld a,(fp_arg+3)
-	or a
-	jr z,fp_cmp0
-	ld a,(fp_fac+3)
-	or a
+; A = 0xFF when ARG < FAC. FAC and ARG are kept. Of two numbers of one
+; sign, the larger magnitude has the larger bytes, compared from the
+; exponent down; 0 is four zero bytes, so it needs no case of its own.
+fp_cmp:	push de
 	ld a,(fp_arg+2)
-	jr z,fp_cmps		; FAC = 0: ARG's sign tells
 	ld hl,fp_fac+2
 	xor (hl)
 	ld a,(fp_arg+2)
 	jp m,fp_cmps		; signs differ: ARG's sign tells
-	ld hl,fp_fac+3		; same signs: compare the magnitudes
-	ld a,(fp_arg+3)
+	inc hl
+	ld de,fp_arg+3
+	ld b,4
+fp_cmp1: ld a,(de)
 	cp (hl)
-	jr nz,fp_cmpm
+	jr nz,fp_cmp2
 	dec hl
-	ld a,(hl)
-	or 0x80
-	ld b,a
-	ld a,(fp_arg+2)
-	or 0x80
-	cp b
-	jr nz,fp_cmpm
-	ld a,(fp_arg+1)
-	dec hl
-	cp (hl)
-	jr nz,fp_cmpm
-	ld a,(fp_arg)
-	dec hl
-	cp (hl)
-	jr nz,fp_cmpm
+	dec de
+	djnz fp_cmp1
+	pop de
 	xor a
 	ret
-fp_cmpm: ld a,(fp_arg+2)	; C: |ARG| < |FAC|
+fp_cmp2: ld a,(fp_arg+2)	; C: |ARG| < |FAC|
 	jr nc,fp_cmps
 	cpl
-fp_cmps: rla			; A bit 7 clear: 1, set: 0xFF
+fp_cmps: pop de			; A bit 7 clear: 1, set: 0xFF
+	rla
 	sbc a,a
 	or 1
 	ret
-fp_cmp0: ld a,(fp_fac+3)	; ARG = 0: the opposite of FAC's sign
-	or a
-	ret z
-	ld a,(fp_fac+2)
-	cpl
-	jr fp_cmps
 
 ; ---- whole numbers ------------------------------------------------------
 ; H'L'HL = the whole part of |FAC|, for FAC below 2^32; carry = the first
@@ -517,37 +478,11 @@ fp_fix:	call fp_upfac
 	ld a,(fp_fac+3)
 	sub 160
 	ret nc
-	neg
-	ld b,a			; places to shift down
+	neg			; places to shift down: more than 33 are as 33
 	cp 33
-	jr c,fp_fixby
-	ld a,(fp_fac+3)		; below 1/2: nothing whole, and no half
-	ld c,a
-	xor a
-	ld h,a
-	ld l,a
-	exx
-	ld h,a
-	ld l,a
-	exx
-	ret
-fp_fixby: ld a,b
-	cp 9
-	jr c,fp_fixbi
-	ld a,l			; a byte at a time while more than 8 remain
-	or c
-	ld c,a
-	ld l,h
-	exx
-	ld a,l
-	ld l,h
-	ld h,0
-	exx
-	ld h,a
-	ld a,b
-	sub 8
-	ld b,a
-	jr fp_fixby
+	jr c,fp_fix1
+	ld a,33
+fp_fix1: ld b,a
 fp_fixbi: exx
 	srl h
 	rr l
@@ -646,62 +581,67 @@ fp_fromhl: ld (fp_rsgn),a	; HL magnitude, A sign
 	jp fp_normpop
 
 ; ---- powers of ten ------------------------------------------------------
-; FAC = FAC * 10^A, A signed, in steps by the exact powers 10^1..10^10.
+; FAC = FAC * 10^A, A signed, in steps of at most 10^10: the powers of ten
+; up to that are exact, and so is 10^5 times a smaller one. Uses fp_t1.
 fp_scale10: push de
 	ld c,a
 fp_sc1:	ld a,c
 	or a
 	jr z,fp_sc9
-	ld a,(fp_fac+3)
-	or a
-	jr z,fp_sc9
-	ld a,c
-	or a
+	ld d,a			; D bit 7: divide
 	jp p,fp_sc2
 	neg
 fp_sc2:	cp 11
 	jr c,fp_sc3
 	ld a,10
-fp_sc3:	ld b,a			; this step: 10^B
-	add a,a
-	add a,a
-	ld e,a
-	ld d,0
-	ld hl,fp_p10-4
-	add hl,de
+fp_sc3:	ld b,a			; this step: 10^B, and C moves toward 0 by B
 	ld a,c
-	bit 7,c
+	sub b
+	bit 7,d
 	jr z,fp_sc4
 	add a,b
-	ld c,a
+	add a,b
+fp_sc4:	ld c,a
 	push bc
-	push hl
-	ld hl,fp_fac
-	call fp_ldarg
-	pop hl
-	call fp_ldfac
-	call fp_div
-	jr fp_sc5
-fp_sc4:	sub b
-	ld c,a
+	ld hl,fp_t1
+	call fp_stfac
+	pop bc
 	push bc
-	call fp_ldarg
-	call fp_mul
-fp_sc5:	pop bc
+	ld a,b
+	cp 6
+	jr c,fp_sc5
+	sub 5			; above 10^5: 10^(B-5) * 10^5
+	call fp_p10a
+	ld hl,fp_p10+16
+	call fp_mulm
+	jr fp_sc6
+fp_sc5:	call fp_p10a
+fp_sc6:	ld hl,fp_t1
+	bit 7,d
+	call z,fp_mulm
+	ld hl,fp_t1
+	bit 7,d
+	call nz,fp_divm
+	pop bc
 	jr fp_sc1
 fp_sc9:	pop de
 	ret
+
+; FAC = 10^A, A = 1..5.
+fp_p10a: ld hl,fp_p10-4
+	add a,a
+	add a,a
+	add a,l
+	ld l,a
+	jr nc,fp_p10b
+	inc h
+fp_p10b: jp fp_ldfac
 
 fp_p10:	db 0x00,0x00,0x20,0x84		; 1E1
 	db 0x00,0x00,0x48,0x87		; 1E2
 	db 0x00,0x00,0x7a,0x8a		; 1E3
 	db 0x00,0x40,0x1c,0x8e		; 1E4
 	db 0x00,0x50,0x43,0x91		; 1E5
-	db 0x00,0x24,0x74,0x94		; 1E6
-	db 0x80,0x96,0x18,0x98		; 1E7
-	db 0x20,0xbc,0x3e,0x9b		; 1E8
-	db 0x28,0x6b,0x6e,0x9e		; 1E9
-	db 0xf9,0x02,0x15,0xa2		; 1E10
 fp_chi:	db 0xf8,0x23,0x74,0x94		; 999999.5
 fp_clo:	db 0xfa,0x4f,0x43,0x91		; 99999.95
 
@@ -807,12 +747,7 @@ fp_pee:	pop af
 	ld a,h
 	or a
 	ld h,0
-	jr z,fp_pe2
-	xor a
-	sub l
-	ld l,a
-	sbc a,a
-	ld h,a
+	call nz,fp_neghl
 fp_pe2:	add hl,bc
 	ld b,h
 	ld c,l
@@ -977,60 +912,40 @@ fp_ftz:	ld a,(hl)
 	jr nz,fp_ftz1
 	dec hl
 	djnz fp_ftz
-fp_ftz1: ld hl,fp_dig
-	ld a,(fp_flag)
-	ld c,a
-	ld de,fp_buf+1
-	add a,2			; HL digits, B of them, C exponent of the first
-	cp 8
-	jr nc,fp_fexp		; fixed form for exponents -2..5
-	ld a,c
+fp_ftz1: ld hl,fp_dig		; HL digits, B of them, fp_flag E, the
+	ld de,fp_buf+1		; exponent of the first
+	call fp_fform
+	jr c,fp_f3
+	xor a			; exponent form: one digit before the point
+fp_f3:	inc a
+	ld c,a			; C = digits before the point
+	dec a
+	jp p,fp_fwh
+	call fp_fpt		; none: the point, then zeros
+fp_ffz:	ld a,c
 	or a
-	jp m,fp_ffrac
+	jr z,fp_frest
+	ld a,'0'
+	call fp_fput
 	inc c
+	jr fp_ffz
 fp_fwh:	call fp_fdig
 	dec c
 	jr nz,fp_fwh
 	ld a,b
 	or a
-	jr z,fp_fend
-	ld a,'.'
-	ld (de),a
-	inc de
+	call nz,fp_fpt
 fp_frest: ld a,b
 	or a
-	jr z,fp_fend
+	jr z,fp_fsuf
 	call fp_fdig
 	jr fp_frest
-fp_ffrac: ld a,'.'
-	ld (de),a
-	inc de
-	ld a,c
-	cpl			; -E-1 zeros after the point
-fp_ffz:	or a
-	jr z,fp_frest
+fp_fsuf: call fp_fform
+	jr c,fp_fend
 	ex de,hl
-	ld (hl),'0'
-	inc hl
-	ex de,hl
-	dec a
-	jr fp_ffz
-fp_fexp: call fp_fdig
-	ld a,b
-	or a
-	jr z,fp_fe1
-	ld a,'.'
-	ld (de),a
-	inc de
-fp_fe0:	call fp_fdig
-	ld a,b
-	or a
-	jr nz,fp_fe0
-fp_fe1:	ex de,hl
 	ld (hl),'E'
 	inc hl
 	ld b,'+'
-	ld a,c
 	or a
 	jp p,fp_fe2
 	ld b,'-'
@@ -1053,17 +968,26 @@ fp_fend0: ld (hl),0
 	pop de
 	ret
 
+; A = the decimal exponent, carry set for the fixed form (-2..5).
+fp_fform: ld a,(fp_flag)
+	add a,2
+	cp 8
+	ld a,(fp_flag)
+	ret
+
 ; The next digit from HL to DE, or a 0 once B digits are used up.
 fp_fdig: ld a,b
 	or a
 	ld a,'0'
-	jr z,fp_fd1
+	jr z,fp_fput
 	ld a,(hl)
 	inc hl
 	dec b
-fp_fd1:	ld (de),a
+fp_fput: ld (de),a
 	inc de
 	ret
+fp_fpt:	ld a,'.'
+	jr fp_fput
 
 ; fp_dig = the whole number in H'L'HL (below 10^6) as 6 digits.
 fp_digits: ld bc,fp_ptab
@@ -1120,10 +1044,8 @@ fp_rnd:	push de
 	ld a,(fp_fac+2)
 	or a
 	jp p,fp_rnext
-	ld hl,(fp_fac)
-	ld (fp_seed),hl
-	ld hl,(fp_fac+2)
-	ld (fp_seed+2),hl
+	ld hl,fp_seed
+	call fp_stfac
 fp_rnext: ld de,(fp_seed)	; seed * 0xDCD, then + seed * 0x10000 + 1
 	exx
 	ld de,(fp_seed+2)
@@ -1164,21 +1086,16 @@ fp_rlast: ld hl,(fp_seed)
 	ld bc,128
 	jp fp_normpop
 
-; Mix HL into the RND seed (both halves).
+; Mix HL into the RND seed.
 fp_stir: push de
 	ex de,hl
 	ld hl,(fp_seed)
-	call fp_xhd
-	ld (fp_seed),hl
-	ld hl,(fp_seed+2)
-	call fp_xhd
-	ld (fp_seed+2),hl
-	pop de
-	ret
-fp_xhd:	ld a,l
+	ld a,l
 	xor e
 	ld l,a
 	ld a,h
 	xor d
 	ld h,a
+	ld (fp_seed),hl
+	pop de
 	ret

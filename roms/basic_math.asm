@@ -47,9 +47,8 @@ K_SQR3:	equ 17
 K_PI6:	equ 18
 K_PI2:	equ 19
 K_LN2:	equ 20
-K_LOG2E: equ 21
-K_L1:	equ 22
-K_L2:	equ 23
+K_L1:	equ 21
+K_L2:	equ 22
 
 ; Carry out the calculation in the bytes after the call, then go on after
 ; its FP_END.
@@ -73,20 +72,19 @@ fp_calc2: add a,a
 	inc h
 fp_calc3: ld a,c
 	call fp_calcop
-	pop hl
+fp_calcr: pop hl
 	jr fp_calc1
 fp_calc4: cp FP_END
 	jr c,fp_calc5
 	jp (hl)
-fp_calc5: ld c,(hl)		; FP_CALL
+fp_calc5: ld c,(hl)		; FP_CALL: the routine returns to fp_calcr
 	inc hl
 	ld b,(hl)
 	inc hl
 	push hl
-	call fp_callbc
-	pop hl
-	jr fp_calc1
-fp_callbc: push bc
+	ld hl,fp_calcr
+	push hl
+	push bc
 	ret
 fp_calcop: cp FP_ST
 	jp c,fp_ldfac
@@ -191,6 +189,9 @@ fp_sin1: call fp_calc		; v = r / (pi/2), |v| <= 1
 	db FP_MUL|K_2OPI, FP_END
 	ld hl,fp_ksin
 	call fp_opoly
+	ld a,(fp_fac+3)		; rounding may take it just past 1
+	cp 129
+	call nc,fp_sgn
 	ld a,(fp_flag)
 	or a
 	ret z
@@ -284,7 +285,7 @@ fp_exp:	ld a,(fp_fac+3)
 	jp p,err_ov
 	jp fp_zero
 fp_ex1:	call fp_calc		; x = n ln 2 + r, ln 2 in two parts
-	db FP_ST|X_T1, FP_MUL|K_LOG2E, FP_ADD|K_HALF, FP_CALL
+	db FP_ST|X_T1, FP_LD|K_LN2, FP_DIV|X_T1, FP_ADD|K_HALF, FP_CALL
 	dw fp_int
 	db FP_ST|X_T2, FP_MUL|K_L1, FP_SUB|X_T1, FP_ST|X_T1
 	db FP_LD|X_T2, FP_MUL|K_L2, FP_SUB|X_T1, FP_ST|X_T1, FP_LD|X_T2, FP_END
@@ -400,7 +401,6 @@ fp_k:
 	db 0x92,0x0a,0x06,0x80		; pi/6
 	db 0xdb,0x0f,0x49,0x81		; pi/2
 	db 0x18,0x72,0x31,0x80		; ln 2
-	db 0x3b,0xaa,0x38,0x81		; 1/ln 2
 	db 0x00,0x72,0x31,0x80		; ln 2, first part
 	db 0x8e,0xbe,0x3f,0x6d		; ln 2, the rest
 
@@ -410,22 +410,20 @@ fp_ksin: db 4			; sin(v pi/2) / v in v^2, |v| <= 1
 	db 0x58,0x34,0x23,0x7d		; 0.0796896787
 	db 0xe1,0x5d,0xa5,0x80		; -0.645963711
 	db 0xdb,0x0f,0x49,0x81		; 1.57079632
-fp_katn: db 4			; atn(t) / t in t^2, |t| <= 0.2868
-	db 0x6b,0x47,0x41,0x7d		; 0.094374499
-	db 0x2e,0x19,0x91,0x7e		; -0.141697613
-	db 0x0b,0xc4,0x4c,0x7e		; 0.199966589
-	db 0x9f,0xaa,0xaa,0x7f		; -0.333332994
-	db 0x00,0x00,0x00,0x81		; 0.999999999
+fp_katn: db 3			; atn(t) / t in t^2, |t| <= 0.2868
+	db 0x63,0x34,0x81,0x7e		; -0.126176404
+	db 0xf3,0xf2,0x4b,0x7e		; 0.199168964
+	db 0xe7,0xa8,0xaa,0x7f		; -0.33331988
+	db 0xff,0xff,0x7f,0x80		; 0.999999966
 fp_klog: db 3			; ln((1+s)/(1-s)) / s in s^2, |s| <= 0.1725
 	db 0xff,0x4b,0x19,0x7f		; 0.299407929
 	db 0x07,0xab,0x4c,0x7f		; 0.39974235
 	db 0xc5,0xaa,0x2a,0x80		; 0.666668209
 	db 0x00,0x00,0x00,0x82		; 2
-fp_kexp: db 6			; e^r, |r| <= 0.35
-	db 0x14,0x58,0x35,0x77		; 0.00138354531
-	db 0xf4,0x39,0x09,0x7a		; 0.0083756335
-	db 0x60,0xac,0x2a,0x7c		; 0.0416682946
-	db 0xff,0xa9,0x2a,0x7e		; 0.166664104
-	db 0xfd,0xff,0x7f,0x7f		; 0.499999916
-	db 0x00,0x00,0x00,0x81		; 1.00000004
+fp_kexp: db 5			; e^r, |r| <= 0.35
+	db 0xb9,0xcf,0x07,0x7a		; 0.00828927096
+	db 0x0d,0xa2,0x2b,0x7c		; 0.0419025887
+	db 0x51,0xad,0x2a,0x7e		; 0.166676781
+	db 0xd7,0xfe,0x7f,0x7f		; 0.499991148
+	db 0xfb,0xff,0x7f,0x80		; 0.999999688
 	db 0x00,0x00,0x00,0x81		; 1

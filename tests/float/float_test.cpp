@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <random>
 #include <string>
@@ -385,27 +386,27 @@ TEST(Float, Random) {
 
 TEST(Float, FunctionTables) {
   const double pi = 3.14159265358979;
-  struct row { entry op; double a, x, want; int error; };  // a: ARG, for ^ only
+  struct row { entry op; double a, x, want; int error; bool exact = false; };  // a: ARG, for ^ only
   const row rows[] = {
-      {sqr, 0, 4, 2, none},          {sqr, 0, 0, 0, none},             {sqr, 0, 2, std::sqrt(2.0), none},
+      {sqr, 0, 4, 2, none, true},          {sqr, 0, 0, 0, none, true},             {sqr, 0, 2, std::sqrt(2.0), none},
       {sqr, 0, 1e-30, 1e-15, none},  {sqr, 0, 1.7e38, std::sqrt(1.7e38), none}, {sqr, 0, tiny, std::sqrt(tiny), none},
-      {sqr, 0, -1, 0, fc},           {sin_, 0, 0, 0, none},            {sin_, 0, pi / 2, 1, none},
-      {sin_, 0, -pi / 6, -0.5, none}, {sin_, 0, 1e-20, 1e-20, none},   {cos_, 0, 0, 1, none},
+      {sqr, 0, -1, 0, fc},           {sin_, 0, 0, 0, none, true},            {sin_, 0, pi / 2, 1, none},
+      {sin_, 0, -pi / 6, -0.5, none}, {sin_, 0, 1e-20, 1e-20, none},   {cos_, 0, 0, 1, none, true},
       {cos_, 0, pi, -1, none},       {cos_, 0, 2 * pi / 3, -0.5, none}, {tan_, 0, pi / 4, 1, none},
-      {tan_, 0, 0, 0, none},         {atn, 0, 1, pi / 4, none},        {atn, 0, -1e30, -pi / 2, none},
-      {atn, 0, 0, 0, none},          {atn, 0, 0.25, std::atan(0.25), none}, {atn, 0, 1e-20, 1e-20, none},
-      {log_, 0, 1, 0, none},         {log_, 0, 2.718281828, 1, none},  {log_, 0, 0, 0, fc},
+      {tan_, 0, 0, 0, none, true},         {atn, 0, 1, pi / 4, none},        {atn, 0, -1e30, -pi / 2, none},
+      {atn, 0, 0, 0, none, true},          {atn, 0, 0.25, std::atan(0.25), none}, {atn, 0, 1e-20, 1e-20, none},
+      {log_, 0, 1, 0, none, true},         {log_, 0, 2.718281828, 1, none},  {log_, 0, 0, 0, fc},
       {log_, 0, -1, 0, fc},          {log_, 0, tiny, std::log(tiny), none}, {log_, 0, 1.7e38, std::log(1.7e38), none},
-      {exp_, 0, 0, 1, none},         {exp_, 0, 1, std::exp(1.0), none}, {exp_, 0, 88, std::exp(88.0), none},
+      {exp_, 0, 0, 1, none, true},         {exp_, 0, 1, std::exp(1.0), none}, {exp_, 0, 88, std::exp(88.0), none},
       {exp_, 0, 89, 0, ov},          {exp_, 0, -89, std::exp(-89.0), none}, {exp_, 0, -100, 0, none},
       {exp_, 0, 1e10, 0, ov},        {exp_, 0, -1e10, 0, none},
-      {pow_, 2, 10, 1024, none},     {pow_, 2, -1, 0.5, none},         {pow_, -2, 3, -8, none},
-      {pow_, -2, 2, 4, none},        {pow_, -8, 1.0 / 3, 0, fc},       {pow_, 0, -1, 0, dz},
-      {pow_, 0, 0, 1, none},         {pow_, 0, 2, 0, none},            {pow_, 10, 38, 1e38, none},
-      {pow_, 10, 39, 0, ov},         {pow_, 2, 0.5, std::sqrt(2.0), none}, {pow_, -1, 1001, -1, none},
-      {pow_, -1, 1000, 1, none},     {pow_, 1.0001, 10000, std::pow(value(pack(1.0001)), 10000), none},
-      {pow_, 3, 5, 243, none},       {pow_, 7, 255, 0, ov},            {pow_, 0.5, 130, 0, none},
-      {pow_, 10, -2, 0.01, none},    {pow_, -3, -3, -1.0 / 27, none},  {pow_, 5, 1, 5, none},
+      {pow_, 2, 10, 1024, none, true},     {pow_, 2, -1, 0.5, none, true},         {pow_, -2, 3, -8, none, true},
+      {pow_, -2, 2, 4, none, true},        {pow_, -8, 1.0 / 3, 0, fc},       {pow_, 0, -1, 0, dz},
+      {pow_, 0, 0, 1, none, true},         {pow_, 0, 2, 0, none, true},            {pow_, 10, 38, 1e38, none},
+      {pow_, 10, 39, 0, ov},         {pow_, 2, 0.5, std::sqrt(2.0), none}, {pow_, -1, 1001, -1, none, true},
+      {pow_, -1, 1000, 1, none, true},     {pow_, 1.0001, 10000, std::pow(value(pack(1.0001)), 10000), none},
+      {pow_, 3, 5, 243, none, true},       {pow_, 7, 255, 0, ov},            {pow_, 0.5, 130, 0, none},
+      {pow_, 10, -2, 0.01, none},    {pow_, -3, -3, -1.0 / 27, none},  {pow_, 5, 1, 5, none, true},
   };
   for (const row &r : rows) {
     put(arg, r.a);
@@ -414,7 +415,7 @@ TEST(Float, FunctionTables) {
     EXPECT_EQ(error, r.error) << entry_name[r.op] << " " << r.a << " " << r.x;
     if (error || r.error) continue;
     double got = fac_value(), want = r.want;
-    if (r.op == pow_ && std::fabs(r.x) < 256 && r.x == std::floor(r.x)) EXPECT_LE(std::fabs(got - want), ulp(want) * 4) << r.a << "^" << r.x;
+    if (r.exact) EXPECT_EQ(got, want) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << std::setprecision(9) << got;
     EXPECT_LE(std::fabs(got - want), std::max(std::fabs(want) * 1e-6, 1e-7)) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << got;
   }
 }
@@ -442,6 +443,7 @@ TEST(Float, RandomFunctions) {
       double allowed = std::max(std::fabs(want) * 1e-6, 1e-7);
       worst = std::max(worst, err / allowed);
       ASSERT_LE(err, allowed) << entry_name[f.op] << " " << x << " gave " << got << ", not " << want;
+      if (f.op == sin_ || f.op == cos_) ASSERT_LE(std::fabs(got), 1.0) << entry_name[f.op] << " " << x;
     }
     std::printf("%-4s %8g..%-8g worst error %.2f of allowed\n", entry_name[f.op], f.lo, f.hi, worst);
   }
