@@ -115,6 +115,27 @@ delrec:	push hl
 	ldir
 	ret
 
+; findline for a jump: a line after the current one is looked for from
+; there, so a loop near the end of a long program need not scan all of it.
+gofind:	push de
+	ld b,h
+	ld c,l
+	ld hl,(CURLIN)
+	ld a,h
+	or l
+	jr z,gf_p
+	ld e,(hl)
+	inc hl
+	ld d,(hl)
+	dec hl
+	ex de,hl
+	or a
+	sbc hl,bc
+	ex de,hl
+	jr c,fl_l
+gf_p:	ld hl,PROG
+	jr fl_l
+
 ; HL = line number -> HL = first record numbered at least that; Z if equal.
 findline:
 	push de

@@ -100,7 +100,7 @@ if_f:	ex de,hl		; look for ELSE, outside strings
 st_goto: call getln
 	call endchk
 goto_num:			; HL = line number
-	call findline
+	call gofind
 	jp nz,err_ul
 	jp goto_line
 
@@ -109,7 +109,7 @@ st_gosub:
 	call getln
 	call endchk
 gosub_num:
-	call findline
+	call gofind
 	jp nz,err_ul
 	push hl
 	call cpush
