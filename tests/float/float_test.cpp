@@ -108,7 +108,9 @@ int run(entry e, uint16_t de = 0x1234, uint16_t hl = 0x3333, uint8_t a = 0) {
   if (!error) {
     EXPECT_EQ(regs_sel, 0) << entry_name[e] << " left the alternate set selected";
     EXPECT_EQ(sp, stack_top) << entry_name[e];
-    if (e != parse) EXPECT_EQ(regs[0].de, de) << entry_name[e] << " lost DE";
+    if (e != parse) {
+      EXPECT_EQ(regs[0].de, de) << entry_name[e] << " lost DE";
+    }
     EXPECT_EQ(ix, 0x5678) << entry_name[e];
     EXPECT_EQ(iy, 0x9ABC) << entry_name[e];
     tally &t = tallies[e];
@@ -122,16 +124,22 @@ double binary(entry e, double a, double b, int *error = nullptr) {
   put(arg, a);
   put(fac, b);
   int r = run(e);
-  if (error) *error = r;
-  else EXPECT_EQ(r, none) << entry_name[e] << " " << a << " " << b;
+  if (error) {
+    *error = r;
+  } else {
+    EXPECT_EQ(r, none) << entry_name[e] << " " << a << " " << b;
+  }
   return fac_value();
 }
 
 double unary(entry e, double x, int *error = nullptr) {
   put(fac, x);
   int r = run(e);
-  if (error) *error = r;
-  else EXPECT_EQ(r, none) << entry_name[e] << " " << x;
+  if (error) {
+    *error = r;
+  } else {
+    EXPECT_EQ(r, none) << entry_name[e] << " " << x;
+  }
   return fac_value();
 }
 
@@ -183,7 +191,9 @@ TEST(Float, ExactArithmetic) {
     int error;
     double got = binary(r.op, r.a, r.b, &error);
     EXPECT_EQ(error, r.error) << entry_name[r.op] << " " << r.a << " " << r.b;
-    if (!r.error && !error) EXPECT_EQ(got, r.want) << entry_name[r.op] << " " << r.a << " " << r.b;
+    if (!r.error && !error) {
+      EXPECT_EQ(got, r.want) << entry_name[r.op] << " " << r.a << " " << r.b;
+    }
   }
   put(fac, 1.0);
   EXPECT_EQ(get(fac), (num{0, 0, 0, 0x81}));  // the format itself: 1 = 0.1b * 2^1
@@ -193,7 +203,7 @@ TEST(Float, ExactArithmetic) {
 
 // A random number with exponent within 2^-span .. 2^span.
 double random_number(std::mt19937 &rng, int span) {
-  uint32_t m = rng() & 0xFFFFFF | 0x800000;
+  uint32_t m = (rng() & 0xFFFFFF) | 0x800000;
   int e = int(rng() % (2 * span + 1)) - span;
   return std::ldexp(rng() & 1 ? -double(m) : double(m), e - 24);
 }
@@ -267,7 +277,9 @@ TEST(Float, Integers) {
   for (const back &b : backs) {
     put(fac, b.x);
     EXPECT_EQ(run(b.op), b.error) << entry_name[b.op] << " " << b.x;
-    if (!b.error) EXPECT_EQ(regs[0].hl, uint16_t(b.hl)) << entry_name[b.op] << " " << b.x;
+    if (!b.error) {
+      EXPECT_EQ(regs[0].hl, uint16_t(b.hl)) << entry_name[b.op] << " " << b.x;
+    }
   }
 }
 
@@ -275,8 +287,11 @@ TEST(Float, Integers) {
 double parse_text(const std::string &s, size_t *used = nullptr, int *error = nullptr) {
   for (size_t i = 0; i <= s.size(); ++i) ram_set(text + i, i < s.size() ? uint8_t(s[i]) : 0);
   int r = run(parse, text);
-  if (error) *error = r;
-  else EXPECT_EQ(r, none) << s;
+  if (error) {
+    *error = r;
+  } else {
+    EXPECT_EQ(r, none) << s;
+  }
   if (r != none) return NAN;
   if (used) *used = regs[0].de - text;
   if (af[0] & 1) {
@@ -415,7 +430,9 @@ TEST(Float, FunctionTables) {
     EXPECT_EQ(error, r.error) << entry_name[r.op] << " " << r.a << " " << r.x;
     if (error || r.error) continue;
     double got = fac_value(), want = r.want;
-    if (r.exact) EXPECT_EQ(got, want) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << std::setprecision(9) << got;
+    if (r.exact) {
+      EXPECT_EQ(got, want) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << std::setprecision(9) << got;
+    }
     EXPECT_LE(std::fabs(got - want), std::max(std::fabs(want) * 1e-6, 1e-7)) << entry_name[r.op] << " " << r.a << " " << r.x << " gave " << got;
   }
 }
@@ -437,13 +454,13 @@ TEST(Float, RandomFunctions) {
       if (f.log_scale) x = std::ldexp(1.0, int(x)) * (0.5 + unit(rng)) * (f.op == atn && (rng() & 1) ? -1 : 1);
       x = value(pack(x));
       double want = f.host(x), got = unary(f.op, x);
-      // An argument's own rounding moves SIN by up to ulp(x): allow for it.
-      double slack = 0;
-      double err = std::fabs(got - want) - slack;
+      double err = std::fabs(got - want);
       double allowed = std::max(std::fabs(want) * 1e-6, 1e-7);
       worst = std::max(worst, err / allowed);
       ASSERT_LE(err, allowed) << entry_name[f.op] << " " << x << " gave " << got << ", not " << want;
-      if (f.op == sin_ || f.op == cos_) ASSERT_LE(std::fabs(got), 1.0) << entry_name[f.op] << " " << x;
+      if (f.op == sin_ || f.op == cos_) {
+        ASSERT_LE(std::fabs(got), 1.0) << entry_name[f.op] << " " << x;
+      }
     }
     std::printf("%-4s %8g..%-8g worst error %.2f of allowed\n", entry_name[f.op], f.lo, f.hi, worst);
   }
