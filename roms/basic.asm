@@ -64,10 +64,7 @@ EDLEN:	equ 0x1026		; line editor: record length
 INSAVE:	equ 0x1028		; INPUT: variable list, to ask again
 INPTR:	equ 0x102a		; INPUT/READ: where the typed values are read
 LSTHI:	equ 0x102c		; LIST: last line number to show
-GCTOP:	equ 0x102e		; garbage collection: where the next string goes
-GCLIM:	equ 0x1030		; garbage collection: strings below this are left
-GCPTR:	equ 0x1032		; garbage collection: highest string found so far
-GCBEST:	equ 0x1034		; garbage collection: its descriptor
+GCTOP:	equ 0x102e		; garbage collection: where the next string kept goes
 GCDONE:	equ 0x1036		; 1 once a collection has run for this allocation
 SUBCNT:	equ 0x1038		; array: number of subscripts
 ARNAME:	equ 0x1039		; array: its name

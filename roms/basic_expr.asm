@@ -537,9 +537,56 @@ mkvar:	push bc
 	ld (hl),a
 	inc hl
 	ld (ARYTAB),hl
+	push bc
+	call arfix
+	pop bc
 	pop hl
 	inc hl
 	inc hl
+	ret
+
+; The arrays have moved up: their strings are marked with the descriptors'
+; new places. Keeps DE.
+arfix:	push de
+	ld hl,(ARYTAB)
+af_a:	ld de,(STREND)
+	or a
+	sbc hl,de
+	add hl,de
+	jr z,af_x
+	ld a,(hl)
+	push hl
+	inc hl
+	inc hl
+	ld c,(hl)
+	inc hl
+	ld b,(hl)
+	inc hl
+	ex (sp),hl
+	add hl,bc
+	ex (sp),hl		; (stack) = the next array, HL at the dimensions
+	bit 7,a
+	jr z,af_n
+	ld c,(hl)
+	inc hl
+	ld b,0
+	add hl,bc
+	add hl,bc
+af_e:	pop de
+	push de
+	or a
+	sbc hl,de
+	add hl,de
+	jr z,af_n
+	call setbp
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	jr af_e
+af_n:	pop hl
+	jr af_a
+af_x:	pop de
 	ret
 
 ; Open BC bytes at HL, moving everything from there to STREND up; ?OM when

@@ -28,6 +28,8 @@ mktemp:	push de
 	ld (TMPPTR),hl
 	ld a,1
 	ld (VALTYP),a
+	ld hl,(FAC)
+	call setbp
 	pop de
 	ret
 
@@ -74,15 +76,23 @@ dt_e:	pop de
 	ret
 
 ; A bytes of string space -> HL; collects the garbage when the space is
-; full, ?OS if that does not make room. Keeps BC and DE.
+; full, ?OS if that does not make room. Each string is followed by its
+; length and the address of the descriptor that owns it (set by setbp),
+; so the collection can walk the space. Keeps BC and DE.
 stralloc:
 	push de
 	push bc
 	ld c,a
+	ld b,0
+	ld hl,(FRETOP)
+	or a
+	jr z,sa_x		; an empty string takes no room
+	inc bc
+	inc bc
+	inc bc
 	xor a
 	ld (GCDONE),a
 sa_t:	ld hl,(FRETOP)
-	ld b,0
 	or a
 	sbc hl,bc
 	jr c,sa_gc
@@ -92,7 +102,18 @@ sa_t:	ld hl,(FRETOP)
 	pop hl
 	jr c,sa_gc
 	ld (FRETOP),hl
-	pop bc
+	dec bc
+	dec bc
+	dec bc
+	push hl
+	add hl,bc
+	ld (hl),c
+	inc hl			; no owner yet
+	ld (hl),b
+	inc hl
+	ld (hl),b
+	pop hl
+sa_x:	pop bc
 	pop de
 	ret
 sa_gc:	ld a,(GCDONE)
@@ -105,99 +126,90 @@ sa_gc:	ld a,(GCDONE)
 	pop bc
 	jr sa_t
 
-; Garbage collection: the live strings are moved to the top of the string
-; space, highest first, so each moves up (or stays) and none is overwritten
-; before it has moved. Every pass looks through all descriptors for the
-; highest string below the last one moved.
-gc:	push de
-	ld hl,MEMTOP
-	ld (GCTOP),hl
-	ld (GCLIM),hl
-gc_p:	ld hl,0
-	ld (GCBEST),hl
-	ld hl,(FRETOP)
-	ld (GCPTR),hl
-	ld hl,(VARTAB)		; simple variables
-gc_v:	ld de,(ARYTAB)
-	or a
-	sbc hl,de
-	add hl,de
-	jr z,gc_a
-	ld a,(hl)
-	inc hl
-	inc hl
-	bit 7,a
-	call nz,gc_chk
-	ld de,4
-	add hl,de
-	jr gc_v
-gc_a:	ld de,(STREND)		; arrays of strings
-	or a
-	sbc hl,de
-	add hl,de
-	jr z,gc_t
-	ld a,(hl)
-	push hl
-	inc hl
-	inc hl
-	ld c,(hl)
-	inc hl
-	ld b,(hl)
-	inc hl
-	ex (sp),hl
-	add hl,bc
-	ex (sp),hl		; (stack) = the next array, HL at the dimensions
-	bit 7,a
-	jr z,gc_an
-	ld c,(hl)
-	inc hl
-	ld b,0
-	add hl,bc
-	add hl,bc
-gc_ae:	pop de
+; The string of the descriptor at HL, if it is in the string space, is
+; marked as that descriptor's. Keeps everything.
+setbp:	push af
+	push bc
 	push de
-	or a
-	sbc hl,de
-	add hl,de
-	jr z,gc_an
-	call gc_chk
-	ld bc,4
-	add hl,bc
-	jr gc_ae
-gc_an:	pop hl
-	jr gc_a
-gc_t:	ld hl,TMPSTR		; temporaries
-gc_tl:	ld de,(TMPPTR)
-	or a
-	sbc hl,de
-	add hl,de
-	jr z,gc_mv
-	call gc_chk
-	ld de,4
-	add hl,de
-	jr gc_tl
-gc_mv:	ld hl,(GCBEST)
-	ld a,h
-	or l
-	jr z,gc_end
+	push hl
 	ld c,(hl)
-	ld b,0
 	inc hl
 	ld e,(hl)
 	inc hl
-	ld d,(hl)		; DE = where it is, BC = its length
-	ld (GCLIM),de
+	ld d,(hl)
+	ld a,c
+	or a
+	jr z,sb_e
+	ld hl,(STRBOT)
+	scf
+	sbc hl,de
+	jr nc,sb_e		; not in the string space
+	ex de,hl
+	ld b,0
+	add hl,bc
+	inc hl
+	pop de
+	push de
+	ld (hl),e
+	inc hl
+	ld (hl),d
+sb_e:	pop hl
+	pop de
+	pop bc
+	pop af
+	ret
+
+; Garbage collection: the space is walked from the top down, string by
+; string; one whose descriptor still points at it (a temporary's only while
+; the temporary is in use) moves up to the last one kept, and its
+; descriptor with it. The rest is free.
+gc:	push de
+	ld hl,MEMTOP
+	ld (GCTOP),hl
+gc_l:	ld de,(FRETOP)		; HL = the end of the next string down
+	or a
+	sbc hl,de
+	add hl,de
+	jr z,gc_end
+	dec hl
+	ld d,(hl)
+	dec hl
+	ld e,(hl)		; DE = its descriptor
+	dec hl
+	ld c,(hl)
+	ld b,0
+	or a
+	sbc hl,bc		; HL = where it starts
+	ld a,d
+	cp TMPSTR>>8
+	jr nz,gc_d
+	ld a,(TMPPTR)
+	cp e
+	jr c,gc_l
+	jr z,gc_l
+gc_d:	ex de,hl		; HL = the descriptor, DE = the string
+	inc hl
+	ld a,(hl)
+	cp e
+	jr nz,gc_n
+	inc hl
+	ld a,(hl)
+	cp d
+	jr nz,gc_n
+	push de			; kept: it moves to just below GCTOP
+	inc bc
+	inc bc
+	inc bc
+	push hl
 	ld hl,(GCTOP)
 	or a
 	sbc hl,bc
 	ld (GCTOP),hl
-	ex de,hl		; DE = where it goes
-	push hl
-	ld hl,(GCBEST)
-	inc hl
-	ld (hl),e
-	inc hl
+	ex de,hl
+	ex (sp),hl		; HL = the descriptor's address part
 	ld (hl),d
+	dec hl
+	ld (hl),e
 	pop hl
 	add hl,bc		; copied from the last byte down
 	dec hl
@@ -206,36 +218,13 @@ gc_mv:	ld hl,(GCBEST)
 	dec hl
 	ex de,hl
 	lddr
-	jp gc_p
+	pop hl
+	jr gc_l
+gc_n:	ex de,hl
+	jr gc_l
 gc_end:	ld hl,(GCTOP)
 	ld (FRETOP),hl
 	pop de
-	ret
-
-; The descriptor at HL, if its string is the highest so far below GCLIM in
-; the string space, becomes the best. Keeps HL.
-gc_chk:	ld a,(hl)
-	or a
-	ret z
-	push hl
-	inc hl
-	ld e,(hl)
-	inc hl
-	ld d,(hl)
-	ld hl,(GCPTR)
-	or a
-	sbc hl,de
-	jr z,gk_1
-	jr nc,gk_n
-gk_1:	ld hl,(GCLIM)
-	scf
-	sbc hl,de
-	jr c,gk_n
-	ld (GCPTR),de
-	pop hl
-	ld (GCBEST),hl
-	ret
-gk_n:	pop hl
 	ret
 
 ; ARG$ + FAC$ (descriptor addresses) -> a new temporary.
@@ -324,6 +313,9 @@ str_assign:
 	ld (hl),e
 	inc hl
 	ld (hl),d
+	dec hl
+	dec hl
+	call setbp
 	pop de
 	ret
 

@@ -280,7 +280,11 @@ TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
        {" 10  10  5 "}},
       {"strings built in a loop, collected",
        {"10 CLEAR 50:FOR I=1 TO 300", "20 A$=STR$(I)+\"ABCDEFGHIJ\"", "30 NEXT:PRINT A$;FRE(\"\")"},
-       {" 300ABCDEFGHIJ 36 "}},
+       {" 300ABCDEFGHIJ 33 "}},
+      {"strings of an array kept through collections while new variables move it",
+       {"10 CLEAR 60:DIM A$(3)", "20 FOR I=0 TO 3:A$(I)=\"AB\"+STR$(I):NEXT",
+        "30 Q=1:FOR I=1 TO 20:B$=STR$(I)+\"X\":NEXT", "40 PRINT A$(0);A$(3);B$;FRE(\"\")"},
+       {"AB 0AB 3 20X 25 "}},
   };
   for (const row &r : table) {
     std::string script = "NEW\n";
