@@ -4,10 +4,13 @@
 ; A descriptor is 4 bytes: length, address (2), unused. Variables and array
 ; elements hold one; a formula's strings live in the temporary table
 ; TMPSTR (emptied at every statement). Each string in the string space
-; belongs to exactly one descriptor, so the collection can move it and
-; mend that one: a variable takes a temporary's string over, and copies
-; any other (a string in a typed line, another variable's). Literals in the
-; program stay where they are.
+; belongs to exactly one descriptor, whose address follows the string
+; (with its length), so the collection can move it and mend that one: a
+; variable takes a temporary's string over, and copies any other (a string
+; in a typed line, another variable's). Literals in the program stay where
+; they are.
+;
+;   string space:  STRBOT .. free .. FRETOP | text | length | owner (2) | ... | MEMTOP
 
 ; A temporary descriptor for the B bytes at HL -> FAC; ?ST when the table
 ; is full. Keeps BC and DE.
