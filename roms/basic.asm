@@ -152,6 +152,9 @@ cold:	ld sp,STACKTOP
 	ld (STRBOT),hl
 	call donew
 	call initio
+	ld hl,-12345		; a seed the sequence starts well from
+	call fp_fromint
+	call fp_rnd
 	call pstr
 	defb "OSTREL BASIC",0x0d,0
 	call memfree
