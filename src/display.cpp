@@ -55,9 +55,15 @@ int mysetup() {
   XSetIOErrorHandler(display_lost);
 #endif
   SDL_WM_SetCaption("Nascom II", "Nascom II");
+#ifdef __EMSCRIPTEN__
+  // A page's SDL keeps every surface as a 32-bit canvas and reads no 1-bit
+  // pixels: the strip comes in that form.
+  font_strip = page_font_strip();
+#else
   // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
   // 1-bit surface the palette black, pure green.
   font_strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
+#endif
   nascom_font = {font_strip, 8, 15, 16};
   if (!font_strip) {
     message_box("Couldn't load the font", MB_ICONINFORMATION);

@@ -67,12 +67,17 @@ void redraw_if_changed(int32_t &last_drawn);         // redraw all cells if the 
 // ---- event loop and processor thread (machine.cpp) ----
 extern std::atomic<int> quit_requested;              // SIGTERM/SIGINT seen; mainloop returns
 void install_signal_handlers();                      // SIGTERM/SIGINT end the program like closing the window
+bool serve_window(int32_t &last_drawn);              // the pending events, then a redraw; false once it is to close
 void mainloop();                                     // events and redraws until the window closes
 void start_processor();                              // start the processor thread, kept out of SDL at exit
 int simulate(void *data);                            // the processor thread
 int sim_delay();                                     // core callback every 900 instructions
 
+// ---- the web page only (web.cpp) ----
+void pace_in_page();                                 // sim_delay's pause: holds 900 instructions a ms, serves the page
+SDL_Surface *page_font_strip();                      // the font strip as 32-bit pixels, the only kind the page draws
+
 // ---- start-up (startup.cpp) ----
 extern const char *monitor;                          // first image, "nassys3.nal" unless -m
 extern const char *progname;                         // argv[0], for the usage text
-int SDL_main(int argc, char **argv);                 // the program
+extern "C" int SDL_main(int argc, char **argv);      // the program, with the C linkage SDL's start-up layer calls
