@@ -107,6 +107,17 @@ TEST(basic_session, ProgramEnteredOutOfOrderListedAndRun) {
   EXPECT_EQ(after(lines, "LIST 20", 2), (std::vector<std::string>{"20 PRINT \"B\";", "OK"}));
 }
 
+// A line longer than a screen row is read whole from the rows it wrapped
+// onto (typed from the top of a cleared screen).
+TEST(basic_session, LongLinesAreReadWhole) {
+  const std::string line = "10 A$=\"" + std::string(70, 'X') + "\":PRINT LEN(A$);\"END\"";
+  session s = run_basic("CLS\n" + line + "\nLIST\nRUN\n");
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  EXPECT_EQ(after(lines, "LIST", 2), (std::vector<std::string>{line, "OK"}));
+  EXPECT_EQ(after(lines, "RUN", 2), (std::vector<std::string>{" 70 END", "OK"}));
+}
+
 // One PRINT per case, in one session; what BASIC prints on the next line:
 // numbers with a leading space or minus and a trailing space, up to six
 // digits, exponent form for the very large and small.
