@@ -380,13 +380,18 @@ error:	ld sp,STACKTOP
 	call outch
 	call pstr
 	defb " ERROR",0
-	ld hl,0
-	ld (OLDTXT),hl
+	ld hl,(CURLIN)		; (an error in a typed line leaves CONT be)
+	ld a,h
+	or l
+	jr z,in_nl
+	ld bc,0
+	ld (OLDTXT),bc
+	jr in_ln
 inline:	ld hl,(CURLIN)
 	ld a,h
 	or l
 	jr z,in_nl
-	call pstr
+in_ln:	call pstr
 	defb " IN ",0
 	ld a,(hl)
 	inc hl

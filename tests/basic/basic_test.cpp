@@ -309,8 +309,10 @@ TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
   }
 }
 
+// CONT goes on after STOP, also after a direct line and a typing error in
+// one, and only once.
 TEST(basic_session, ContGoesOnAfterStop) {
-  session s = run_basic("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\nRUN\nPRINT \"DIRECT\"\nCONT\nCONT\n");
+  session s = run_basic("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\nRUN\nPRINT \"DIRECT\"\nPRINT (\nCONT\nCONT\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
   EXPECT_EQ(after(lines, "RUN", 3), (std::vector<std::string>{"A", "BREAK IN 20", "OK"}));
