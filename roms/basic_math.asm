@@ -176,6 +176,9 @@ fp_cos:	ld a,1
 	jr fp_sc
 fp_sin:	xor a
 fp_sc:	push af
+	ld a,(fp_fac+3)		; from 2^24 up, where the numbers are 2 or
+	cp 153			; more apart, all angles are as good as 0
+	call nc,fp_zero
 	call fp_calc
 	db FP_ST|X_T1, FP_MUL|K_RPI, FP_ADD|K_HALF, FP_CALL
 	dw fp_int
