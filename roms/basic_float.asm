@@ -482,7 +482,16 @@ fp_fix:	call fp_upfac
 	cp 33
 	jr c,fp_fix1
 	ld a,33
-fp_fix1: ld b,a
+fp_fix1: cp 17
+	jr c,fp_fix2
+	sub 16			; 16 places at once: the low word goes
+	ld c,h
+	exx
+	push hl
+	ld hl,0
+	exx
+	pop hl
+fp_fix2: ld b,a
 fp_fixbi: exx
 	srl h
 	rr l
