@@ -10,7 +10,10 @@
 ; FPWORK, the 64 bytes of RAM the package owns (below), and err_ov, err_dz
 ; and err_fc, where it goes on overflow, division by zero and a bad
 ; argument. Each fp_ routine keeps DE, IX and IY; AF, BC, HL and the
-; alternate registers are free for it.
+; alternate registers are free for it. Besides FAC, fp_parse, fp_format
+; and the functions of basic_math.asm use ARG and the scratch numbers;
+; the routines that take an operand at HL (fp_addm and its kin) are there
+; for any caller as well.
 ;
 ; Inside, a number being worked on is unpacked into 32 bits across the
 ; two register sets, H'L'HL, binary point before the top bit of H', with
@@ -131,8 +134,8 @@ fp_normpop: call fp_norm
 
 ; FAC = the 32-bit mantissa in H'L'HL (point before its top bit) times
 ; 2^(BC-128), sign from fp_rsgn: shifted up until its top bit is set,
-; rounded to 24 bits at the bit below them, ?OV above 2^127 and 0 below
-; 2^-129.
+; rounded to 24 bits at the bit below them, ?OV from 2^127 up and 0
+; below 2^-128.
 fp_norm: ld a,h
 	or l
 	exx
