@@ -512,9 +512,7 @@ fp_int:	ld a,(fp_fac+3)
 	ret nc			; no bits below the point
 	push de
 	call fp_fix
-	jr nc,fp_int1
-	ld c,1
-fp_int1: ld a,(fp_fac+2)
+	ld a,(fp_fac+2)
 	and 0x80
 	ld (fp_rsgn),a
 	jr z,fp_int2
