@@ -316,22 +316,25 @@ fp_exps: ld a,(fp_arg+3)
 	ld b,h
 	ret
 
-; fp_rsgn = the sign of a product or quotient of ARG and FAC.
-fp_xsgn: ld a,(fp_arg+2)
+; The start of a product or quotient: when ARG is 0, FAC = 0 and the
+; caller returns; else fp_rsgn = the result's sign and HL = fp_fac+2.
+fp_mdbeg: ld a,(fp_arg+3)
+	or a
+	jr z,fp_md0
+	ld a,(fp_arg+2)
 	ld hl,fp_fac+2
 	xor (hl)
 	ld (fp_rsgn),a
 	ret
+fp_md0:	pop hl
+	jp fp_zero
 
 ; FAC = ARG * FAC.
 fp_mul:	ld a,(fp_fac+3)
 	or a
 	ret z
-	ld a,(fp_arg+3)
-	or a
-	jp z,fp_zero
+	call fp_mdbeg
 	push de
-	call fp_xsgn
 	set 7,(hl)		; FAC's leading 1: FAC is the multiplier
 	call fp_exps
 	add hl,bc
@@ -388,11 +391,8 @@ fp_mskip: rra
 fp_div:	ld a,(fp_fac+3)
 	or a
 	jp z,err_dz
-	ld a,(fp_arg+3)
-	or a
-	jp z,fp_zero
+	call fp_mdbeg
 	push de
-	call fp_xsgn
 	call fp_exps
 	or a
 	sbc hl,bc
