@@ -10,7 +10,10 @@
 ; FPWORK, the 64 bytes of RAM the package owns (below), and err_ov, err_dz
 ; and err_fc, where it goes on overflow, division by zero and a bad
 ; argument. Each fp_ routine keeps DE, IX and IY; AF, BC, HL and the
-; alternate registers are free for it.
+; alternate registers are free for it. Besides FAC, fp_parse, fp_format
+; and the functions of basic_math.asm use ARG and the scratch numbers;
+; the routines that take an operand at HL (fp_addm and its kin) are there
+; for any caller as well.
 ;
 ; Inside, a number being worked on is unpacked into 32 bits across the
 ; two register sets, H'L'HL, binary point before the top bit of H', with
@@ -131,8 +134,8 @@ fp_normpop: call fp_norm
 
 ; FAC = the 32-bit mantissa in H'L'HL (point before its top bit) times
 ; 2^(BC-128), sign from fp_rsgn: shifted up until its top bit is set,
-; rounded to 24 bits at the bit below them, ?OV above 2^127 and 0 below
-; 2^-129.
+; rounded to 24 bits at the bit below them, ?OV from 2^127 up and 0
+; below 2^-128.
 fp_norm: ld a,h
 	or l
 	exx
@@ -313,22 +316,25 @@ fp_exps: ld a,(fp_arg+3)
 	ld b,h
 	ret
 
-; fp_rsgn = the sign of a product or quotient of ARG and FAC.
-fp_xsgn: ld a,(fp_arg+2)
+; The start of a product or quotient: when ARG is 0, FAC = 0 and the
+; caller returns; else fp_rsgn = the result's sign and HL = fp_fac+2.
+fp_mdbeg: ld a,(fp_arg+3)
+	or a
+	jr z,fp_md0
+	ld a,(fp_arg+2)
 	ld hl,fp_fac+2
 	xor (hl)
 	ld (fp_rsgn),a
 	ret
+fp_md0:	pop hl
+	jp fp_zero
 
 ; FAC = ARG * FAC.
 fp_mul:	ld a,(fp_fac+3)
 	or a
 	ret z
-	ld a,(fp_arg+3)
-	or a
-	jp z,fp_zero
+	call fp_mdbeg
 	push de
-	call fp_xsgn
 	set 7,(hl)		; FAC's leading 1: FAC is the multiplier
 	call fp_exps
 	add hl,bc
@@ -385,11 +391,8 @@ fp_mskip: rra
 fp_div:	ld a,(fp_fac+3)
 	or a
 	jp z,err_dz
-	ld a,(fp_arg+3)
-	or a
-	jp z,fp_zero
+	call fp_mdbeg
 	push de
-	call fp_xsgn
 	call fp_exps
 	or a
 	sbc hl,bc
@@ -482,7 +485,16 @@ fp_fix:	call fp_upfac
 	cp 33
 	jr c,fp_fix1
 	ld a,33
-fp_fix1: ld b,a
+fp_fix1: cp 17
+	jr c,fp_fix2
+	sub 16			; 16 places at once: the low word goes
+	ld c,h
+	exx
+	push hl
+	ld hl,0
+	exx
+	pop hl
+fp_fix2: ld b,a
 fp_fixbi: exx
 	srl h
 	rr l
@@ -500,9 +512,7 @@ fp_int:	ld a,(fp_fac+3)
 	ret nc			; no bits below the point
 	push de
 	call fp_fix
-	jr nc,fp_int1
-	ld c,1
-fp_int1: ld a,(fp_fac+2)
+	ld a,(fp_fac+2)
 	and 0x80
 	ld (fp_rsgn),a
 	jr z,fp_int2

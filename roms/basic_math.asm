@@ -134,12 +134,8 @@ fp_opoly: push hl
 
 ; ---- the functions ------------------------------------------------------
 ; FAC = SQR(FAC); ?FC below 0. Uses fp_t1, fp_t2.
-fp_sqr:	ld a,(fp_fac+3)
-	or a
+fp_sqr:	call fp_nneg
 	ret z
-	ld a,(fp_fac+2)
-	or a
-	jp m,err_fc
 	ld hl,fp_t1
 	call fp_stfac
 	ld a,(fp_fac+3)		; first guess: the exponent halved,
@@ -154,6 +150,14 @@ fp_sqr1: push bc
 	dec (hl)
 	pop bc
 	djnz fp_sqr1
+	ret
+
+; ?FC if FAC is negative; else A = its exponent, Z when it is 0.
+fp_nneg: ld a,(fp_fac+2)
+	or a
+	jp m,err_fc
+	ld a,(fp_fac+3)
+	or a
 	ret
 
 ; FAC = TAN(FAC) = SIN/COS. Uses fp_t1 .. fp_t6.
@@ -172,6 +176,9 @@ fp_cos:	ld a,1
 	jr fp_sc
 fp_sin:	xor a
 fp_sc:	push af
+	ld a,(fp_fac+3)		; from 2^24 up, where the numbers are 2 or
+	cp 153			; more apart, all angles are as good as 0
+	call nc,fp_zero
 	call fp_calc
 	db FP_ST|X_T1, FP_MUL|K_RPI, FP_ADD|K_HALF, FP_CALL
 	dw fp_int
@@ -242,11 +249,7 @@ fp_at2:	ld hl,fp_katn
 
 ; FAC = LOG(FAC), the natural logarithm; ?FC for 0 and below. Uses fp_t1,
 ; fp_t2, fp_t4, fp_t5.
-fp_log:	ld a,(fp_fac+2)
-	or a
-	jp m,err_fc
-	ld a,(fp_fac+3)
-	or a
+fp_log:	call fp_nneg
 	jp z,err_fc
 	ld b,a
 	ld a,(fp_fac+2)		; m = the mantissa, doubled below sqr(1/2)
@@ -282,8 +285,7 @@ fp_exp:	ld a,(fp_fac+3)
 	jr c,fp_ex1
 	ld a,(fp_fac+2)		; |x| >= 128
 	or a
-	jp p,err_ov
-	jp fp_zero
+	jr fp_ex2
 fp_ex1:	call fp_calc		; x = n ln 2 + r, ln 2 in two parts
 	db FP_ST|X_T1, FP_LD|K_LN2, FP_DIV|X_T1, FP_ADD|K_HALF, FP_CALL
 	dw fp_int
@@ -307,7 +309,7 @@ fp_ex1:	call fp_calc		; x = n ln 2 + r, ln 2 in two parts
 	jp z,fp_zero
 	ld (fp_fac+3),a
 	ret
-fp_ex2:	jp m,fp_zero
+fp_ex2:	jp m,fp_zero		; S: below 2^-128
 	jp err_ov
 
 ; FAC = ARG ^ FAC; ?FC for a negative base and a fraction power, ?/0 for

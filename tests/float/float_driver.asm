@@ -3,8 +3,8 @@
 ; error was raised. Not a ROM: it runs in RAM on the bare core.
 ;
 ;   0x1000  entry n at 0x1000 + 4n: CALL routine, HALT
-;   0x1078  the word: size of the package in bytes
-;   0x107A  the error exits, then the package
+;   0x106C  the word: size of the package in bytes
+;   0x106E  the error exits, then the package
 ;   0x7E00  stack top
 ;   0x7EF0  error code: 0 none, 1 ?OV, 2 ?/0, 3 ?FC
 ;   0x7F00  FPWORK
@@ -66,12 +66,6 @@ ERRCODE: equ 0x7ef0
 	call fp_exp		; 25
 	halt
 	call fp_pow		; 26
-	halt
-	call fp_ldfac		; 27
-	halt
-	call fp_ldarg		; 28
-	halt
-	call fp_stfac		; 29
 	halt
 	dw fp_end-fp_begin
 

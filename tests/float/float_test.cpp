@@ -33,7 +33,7 @@ void out(int, uint8_t) {}
 namespace {
 
 constexpr unsigned fpwork = 0x7F00, fac = fpwork, arg = fpwork + 4, errcode = 0x7EF0, text = 0x7000;
-constexpr unsigned stack_top = 0x7E00, size_word = 0x1078;
+constexpr unsigned stack_top = 0x7E00, size_word = 0x106C;
 enum err { none, ov, dz, fc };
 enum entry { add, sub, mul, dvd, cmp, neg, abs_, sgn, int_, fromint, fromuint, froma, toint, toaddr,
              parse, format, rnd, stir, pushpop, sqr, sin_, cos_, tan_, atn, log_, exp_, pow_ };
@@ -83,7 +83,10 @@ struct load_driver {
   load_driver() {
     std::ifstream f(FLOAT_DRIVER, std::ios::binary);
     std::vector<char> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (image.empty()) std::abort();
+    if (image.empty()) {
+      std::fprintf(stderr, "cannot read the test driver %s\n", FLOAT_DRIVER);
+      std::abort();
+    }
     for (size_t i = 0; i < image.size(); ++i) ram_set(0x1000 + i, uint8_t(image[i]));
     ram_set(0, 0x76);
   }
@@ -407,7 +410,8 @@ TEST(Float, FunctionTables) {
       {sqr, 0, 1e-30, 1e-15, none},  {sqr, 0, 1.7e38, std::sqrt(1.7e38), none}, {sqr, 0, tiny, std::sqrt(tiny), none},
       {sqr, 0, -1, 0, fc},           {sin_, 0, 0, 0, none, true},            {sin_, 0, pi / 2, 1, none},
       {sin_, 0, -pi / 6, -0.5, none}, {sin_, 0, 1e-20, 1e-20, none},   {cos_, 0, 0, 1, none, true},
-      {cos_, 0, pi, -1, none},       {cos_, 0, 2 * pi / 3, -0.5, none}, {tan_, 0, pi / 4, 1, none},
+      {cos_, 0, pi, -1, none},       {sin_, 0, 1e30, 0, none, true},    {cos_, 0, -1e30, 1, none, true},
+      {tan_, 0, 1e30, 0, none, true},       {cos_, 0, 2 * pi / 3, -0.5, none}, {tan_, 0, pi / 4, 1, none},
       {tan_, 0, 0, 0, none, true},         {atn, 0, 1, pi / 4, none},        {atn, 0, -1e30, -pi / 2, none},
       {atn, 0, 0, 0, none, true},          {atn, 0, 0.25, std::atan(0.25), none}, {atn, 0, 1e-20, 1e-20, none},
       {log_, 0, 1, 0, none, true},         {log_, 0, 2.718281828, 1, none},  {log_, 0, 0, 0, fc},
