@@ -47,7 +47,11 @@ BRKADR:	equ 0x0c36		; breakpoint address, 0 = none (word)
 BRKBYT:	equ 0x0c38		; the byte the breakpoint replaced
 BRKON:	equ 0x0c39		; 1 while the breakpoint is planted
 CMD:	equ 0x0c3a		; command letter of the line being run
-LINBUF:	equ 0x0c40		; the entered line, 48 characters and a 0
+SCANS:	equ 0x0c3c		; keyboard scans made while RIN waits (word, wraps)
+INLOFS:	equ 0x0c3f		; INLIN: offset in LINBUF of the cursor at the call
+LINBUF:	equ 0x0c40		; the entered line, up to LINMAX characters and a 0
+LINMAX:	equ 120
+INLPOS:	equ 0x0cb9		; INLIN: the cursor at the call (word)
 
 ; Key repeat, counted in keyboard scans (RIN scans about every 1.5 ms).
 REPFST:	equ 330			; held this long before the first repeat
@@ -214,6 +218,7 @@ loop:	ld sp,STACK
 	rst 0x28
 	db "> ",0
 	call inlin
+	jr c,error
 lp1:	ld a,(de)		; skip spaces and the prompt of a line entered again
 	cp ' '
 	jr z,lp2
@@ -275,9 +280,12 @@ args:	ld hl,(ARG1)
 ; Read up to ten hex numbers from DE into ARG1..ARG10 and their count into
 ; ARGN. Carry set if the text holds something else.
 getargs:
+	ld hl,ARGN		; arguments not given are 0
+	ld b,21
+ga0:	ld (hl),0
+	inc hl
+	djnz ga0
 	ld bc,ARG1
-	xor a
-	ld (ARGN),a
 ga1:	call num
 	ret c
 	or a
@@ -399,12 +407,20 @@ crlf:	push af
 	rst 0x30
 	pop af
 	ret
-; A newline unless the cursor is already at the start of a line.
+; A newline unless the cursor is already at the start of a row; either
+; way what follows starts a logical line of its own.
 fresh:	push af
+	push hl
 	ld a,(CURSOR)
 	and 0x3f
 	cp COL0
 	call nz,crlf
+	ld hl,(CURSOR)
+	ld a,l
+	and 0xc0
+	ld l,a
+	ld (hl),h		; not CONTIN: H is 0x08 to 0x0B
+	pop hl
 	pop af
 	ret
 ; SCAL ERRM: the error message.

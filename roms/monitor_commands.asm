@@ -78,6 +78,7 @@ m1:	ld h,b
 	ld a,(bc)
 	call tbcd2
 	call inlin
+	jr c,m3
 	ld hl,8			; past the "AAAA BB " shown at the line's start
 	add hl,de
 	ex de,hl

@@ -59,6 +59,11 @@ sout2:	pop af
 ; RST 08 RIN: wait for a character from IN.
 rin:	call inp
 	ret c
+	push hl
+	ld hl,(SCANS)
+	inc hl
+	ld (SCANS),hl
+	pop hl
 	rst 0x38
 	jr rin
 

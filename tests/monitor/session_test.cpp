@@ -264,3 +264,49 @@ INSTANTIATE_TEST_SUITE_P(monitor_session, monitor_line_ends, ::testing::Values("
                            std::string s = info.param;
                            return s == "\n" ? "lf" : s == "\r" ? "cr" : "crlf";
                          });
+
+// A line that wraps over several screen rows is entered whole, up to the
+// 120 characters of the line buffer; a longer one is refused and nothing of
+// it runs. The echo wraps on the screen, the transcript keeps the line whole.
+struct long_line_case {
+  const char *name;
+  std::string script;
+  std::vector<std::string> want;
+};
+
+static std::string hex_bytes(int first, int count) {
+  std::string s;
+  char b[4];
+  for (int i = 0; i < count; i++) {
+    snprintf(b, sizeof b, "%02X", (first + i) & 0xff);
+    if (i) s += ' ';
+    s += b;
+  }
+  return s;
+}
+
+class monitor_long_lines : public ::testing::TestWithParam<long_line_case> {};
+
+TEST_P(monitor_long_lines, are_whole_or_refused) {
+  std::string t = run_session(GetParam().script + halt_tail);
+  expect_lines(t, GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    monitor_session, monitor_long_lines,
+    ::testing::Values(
+        // "1000 00 " and 37 bytes: 119 characters.
+        long_line_case{"m_line_of_37_bytes", "M 1000\n" + hex_bytes(1, 37) + "\n.\nT 1020 1027\n",
+                       {"1000 00 " + hex_bytes(1, 37), "1025 00 .", "> T 1020 1027",
+                        "1020 21 22 23 24 25 00 00 00"}},
+        // 40 bytes are 127 characters: nothing is stored, the address stays.
+        long_line_case{"m_line_too_long", "M 1000\n" + hex_bytes(1, 40) + "\n.\nT 1000\n",
+                       {"1000 00 " + hex_bytes(1, 40), "Error", "1000 00 .", "> T 1000",
+                        "1000 00 00 00 00 00 00 00 00"}},
+        long_line_case{"command_over_two_rows", "T 1000" + std::string(40, ' ') + "1008\n",
+                       {"> T 1000" + std::string(40, ' ') + "1008", "1000 00 00 00 00 00 00 00 00",
+                        "1008 00 00 00 00 00 00 00 00", "> M 1F00"}},
+        long_line_case{"command_too_long", "M 1000\n55\n.\nC 1000 1001 10" + std::string(110, ' ') + "0\nT 1000\n",
+                       {"> C 1000 1001 10" + std::string(110, ' ') + "0", "Error", "> T 1000",
+                        "1000 55 00 00 00 00 00 00 00"}}),
+    [](const auto &info) { return std::string(info.param.name); });
