@@ -24,15 +24,8 @@
 
 	org 0xe000
 
-; ---- Monitor interface -----------------------------------------------------
-RIN:	equ 0x08		; RST: wait for a character, returned in A
-SCAL:	equ 0x18		; RST: monitor routine by number (next byte)
-ROUT:	equ 0x30		; RST: output A, registers kept
-S_MRET:	equ 0x5b		; back to the monitor's command loop
-S_MFLP:	equ 0x5f		; flip the drive LED
-S_KBD:	equ 0x61		; scan the keyboard once; carry and A if a key came
-PORT0:	equ 0x0c00		; the monitor's copy of the last port 0 output
-LEDBIT:	equ 0x10		; port 0 bit 4: drive LED, gates serial input
+; ---- Monitor interface: restarts, SCAL numbers, PORT0 and LEDBIT -----------
+	include "nascom.inc"
 
 ; ---- RAM ---------------------------------------------------------------------
 POSN:	equ 0x1000		; output column, for the comma zones of PRINT

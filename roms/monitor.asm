@@ -19,19 +19,13 @@
 ; them through the restarts and SCAL.
 
 ; ---- machine -----------------------------------------------------------
-VIDEO:	equ 0x0800		; line 0, column 0
-TOPROW:	equ 0x0bc0		; line 15: the top row, which never scrolls
+	include "nascom.inc"
 LINE14:	equ 0x0b80		; the last of the scrolling lines 0-14
-COL0:	equ 10			; first visible column of a line
-NCOLS:	equ 48			; visible columns per line
 STACK:	equ 0x1000
-BASCLD:	equ 0xe000		; BASIC cold start
-BASWRM:	equ 0xe003		; BASIC warm start
-LEDBIT:	equ 0x10		; port 0 bit 4: drive LED, gates serial input
 CURSCH:	equ 0x5f		; the cursor's glyph
 
 ; ---- workspace: 0x0C00 to 0x0CFF, cleared at cold start -----------------
-PORT0:	equ 0x0c00		; last value written to port 0
+; PORT0, at 0x0C00, is in nascom.inc: BASIC keeps it up to date too.
 KEY:	equ 0x0c01		; the key held at the last scan (56: none)
 ARGN:	equ 0x0c0b		; number of arguments on the last line
 ARG1:	equ 0x0c0c		; ARG1 .. ARG10, one word each
@@ -41,7 +35,7 @@ KNEW:	equ 0x0c20		; keyboard rows 0-8 of this scan, 1 = held
 RCNT:	equ KEY+1		; scans left until the held key repeats
 CURSOR:	equ 0x0c2e		; cursor: address in video memory (word)
 CURCH:	equ 0x0c30		; the character under the cursor
-SMODE:	equ 0x0c31		; 1 while reading the serial port (script or X mode)
+SMODE:	equ 0x0c31		; bit 0: X mode, bit 1: script mode (both read and copy the serial port)
 NOSCR:	equ 0x0c32		; 1 while output goes to the serial port only (W)
 PREVB:	equ 0x0c33		; the serial byte before: an LF straight after a CR is dropped
 SEOF:	equ 0x0c34		; 1 once the serial input has ended
@@ -71,19 +65,6 @@ BPLIST:	equ 0x0ceb		; each: address (word) and the byte it replaced; 3 at most
 ; Key repeat, counted in keyboard scans (RIN scans about every 1.5 ms).
 REPFST:	equ 255			; held this long before the first repeat
 REPNXT:	equ 40			; then one repeat per this many scans
-
-; SCAL numbers of the routines the monitor calls through SCAL itself.
-S_ARGS:	equ 0x60
-S_KBD:	equ 0x61
-S_INLIN: equ 0x63
-S_NUM:	equ 0x64
-S_CRT:	equ 0x65
-S_TBCD3: equ 0x66
-S_TBCD2: equ 0x67
-S_B2HEX: equ 0x68
-S_SPACE: equ 0x69
-S_CRLF:	equ 0x6a
-S_ERRM:	equ 0x6b
 
 ; ---- restarts ---------------------------------------------------------
 	org 0

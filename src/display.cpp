@@ -55,9 +55,15 @@ int mysetup() {
   XSetIOErrorHandler(display_lost);
 #endif
   SDL_WM_SetCaption("Nascom II", "Nascom II");
+#ifdef __EMSCRIPTEN__
+  // A page's SDL keeps every surface as a 32-bit canvas and reads no 1-bit
+  // pixels: the strip comes in that form.
+  font_strip = page_font_strip();
+#else
   // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
   // 1-bit surface the palette black, pure green.
   font_strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
+#endif
   nascom_font = {font_strip, 8, 15, 16};
   if (!font_strip) {
     message_box("Couldn't load the font", MB_ICONINFORMATION);
@@ -77,10 +83,13 @@ void RenderItem(const font_desc *font, int index, int x, int y) {
 void redraw_if_changed(int32_t &last_drawn) {
   int32_t g = framebuffer_generation.load(std::memory_order_relaxed);
   if (g == last_drawn) return;
-  for (int row = 1; row < 16; row++)
-    for (int col = 0; col < 48; col++)
-      RenderItem(&nascom_font, ram_get(0x080A + 64 * (row - 1) + col), 8 * col, 15 * row);
-  for (int col = 0; col < 48; col++) RenderItem(&nascom_font, ram_get(0x0BCA + col), 8 * col, 0);
+  // Window row 0 shows the top line; rows 1-15 show lines 0-14.
+  for (unsigned row = 0; row < video_lines; row++) {
+    unsigned line = (row + video_top_line) % video_lines;
+    unsigned start = video_first + video_line_bytes * line + video_first_column;
+    for (unsigned col = 0; col < video_columns; col++)
+      RenderItem(&nascom_font, ram_get(start + col), 8 * col, 15 * row);
+  }
   SDL_UpdateRect(screen, 0, 0, screen->w, screen->h);
   last_drawn = g;
 }

@@ -17,7 +17,8 @@
 //
 // A blank is a matrix position no host key reaches.
 // Escape, backslash and End act on the emulator. Runs on the main thread,
-// called by the event loop; the only writer of keym.
+// called by the event loop; the only writer of keym and of the reset request.
+// Only SDL's key codes are used here, never SDL itself.
 #include "ostrel.h"
 #include "msgbox.h"
 
@@ -25,6 +26,10 @@
 
 #include <cctype>
 #include <cstdlib>
+
+std::atomic<int> reset;
+
+namespace {
 
 // Bit 7 first. 'x' is a position no host key reaches, 'z' one that a special
 // key serves; both are lower case and so never equal an upper-cased key code.
@@ -36,7 +41,7 @@ const char *const kbd_translation[9] = {
 struct special_key { int sym, row; uint8_t mask; };
 
 // The host keys that stand for matrix keys without a character of their own.
-static const special_key special_keys[] = {
+const special_key special_keys[] = {
     {SDLK_RSHIFT, 0, 0x10}, {SDLK_LSHIFT, 0, 0x10}, {SDLK_RCTRL, 0, 0x20}, {SDLK_LCTRL, 0, 0x08},
     {SDLK_UP, 1, 0x40},     {SDLK_LEFT, 2, 0x40},   {SDLK_DOWN, 3, 0x40},  {SDLK_RIGHT, 4, 0x40},
     {SDLK_RALT, 5, 0x40},   {SDLK_LALT, 5, 0x40},   {SDLK_RMETA, 5, 0x40}, {SDLK_LMETA, 5, 0x40},
@@ -44,18 +49,15 @@ static const special_key special_keys[] = {
 };
 
 // Keys held twice (both Shifts) share one bit, so releasing either clears it.
-static void set_key(int row, uint8_t mask, bool down) {
+void set_key(int row, uint8_t mask, bool down) {
   uint8_t v = keym[row].load(std::memory_order_relaxed);
   keym[row].store(down ? v | mask : v & ~mask, std::memory_order_relaxed);
 }
 
+}  // namespace
+
 void screen_dump() {
-  uint8_t bytes[1024];
-  for (unsigned i = 0; i < sizeof bytes; i++) bytes[i] = ram_get(0x0800 + i);
-  FILE *f = fopen("screendump", "w");
-  bool ok = f && fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok)
+  if (!write_ram_to_file("screendump", video_first, video_size))
     fprintf(stderr, "Error writing screendump\n");
   else if (verbose)
     message_box("Screen dumped", MB_ICONINFORMATION);

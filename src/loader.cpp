@@ -8,31 +8,12 @@
 #include "ostrel.h"
 #include "msgbox.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 // After an image of exactly 2 KiB the monitor's place is dumped to "blob".
 // Nothing reads it back, so a failure only has to be visible, not fatal.
 static void write_blob() {
-  uint8_t bytes[2048];
-  for (unsigned a = 0; a < sizeof bytes; a++) bytes[a] = ram_get(a);
-  FILE *f = fopen("blob", "w");
-  bool ok = f && fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) fprintf(stderr, "Error writing blob\n");
-}
-
-FILE *open_for_reading(const char *path) {
-  FILE *f = fopen(path, "r");
-  // A folder opens like a file on POSIX systems and then fails every read,
-  // which would pass for an empty image or an endless tape.
-  struct stat st;
-  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    fclose(f);
-    return nullptr;
-  }
-  return f;
+  if (!write_ram_to_file("blob", monitor_rom_first, monitor_rom_size)) fprintf(stderr, "Error writing blob\n");
 }
 
 long long load_records(FILE *f) {
@@ -66,5 +47,5 @@ void load_nascom(const char *path) {
 
   // The count is wide so that no image, however large, can overflow it.
   if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %lld bytes\n", count);
-  if (count == 2048) write_blob();
+  if (count == monitor_rom_size) write_blob();
 }

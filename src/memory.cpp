@@ -1,4 +1,5 @@
-// The Nascom 2 memory: one flat 64 KiB address space and its write rules.
+// The Nascom 2 memory: one flat 64 KiB address space and its write rules
+// (the map itself is nascom_map.h).
 //
 //   0000-07FF  monitor ROM    processor stores dropped
 //   0800-0BFF  video memory   16 lines of 64 bytes, columns 10-57 visible
@@ -13,17 +14,39 @@
 // atomic (plain moves on the hosts we build for).
 #include "ostrel.h"
 
+#include <vector>
+
 std::atomic<uint8_t> ram[65536];
 std::atomic<int32_t> framebuffer_generation;
+
+namespace {
+
+// A cell of video memory that the window shows.
+bool visible_cell(unsigned addr) {
+  return addr - video_first <= video_last - video_first &&
+         (addr % video_line_bytes) - video_first_column < video_columns;
+}
+
+}  // namespace
 
 void slow_write(unsigned addr, uint8_t value) {
   // A printable byte into a visible cell is what makes the screen worth
   // redrawing; the old content is not compared. Counted before the store, so
   // a reader that sees the new count redraws at least once more.
-  if ((addr >> 10) == 2 && (addr & 63) - 10 <= 57 - 10 && value >= 0x20) {
+  if (visible_cell(addr) && value >= 0x20) {
     // The processor thread is the only writer: load and store, no locked add.
     framebuffer_generation.store(framebuffer_generation.load(std::memory_order_relaxed) + 1,
                                  std::memory_order_relaxed);
   }
-  if (addr >= 0x0800 && addr <= 0xE000) ram_set(addr, value);
+  if (addr >= writable_first && addr <= writable_last) ram_set(addr, value);
+}
+
+bool write_ram_to_file(const char *path, unsigned first, unsigned size) {
+  // Copied out first: the processor may be writing while the main thread dumps.
+  std::vector<uint8_t> bytes(size);
+  for (unsigned i = 0; i < size; i++) bytes[i] = ram_get(first + i);
+  FILE *f = fopen(path, "w");
+  bool ok = f && fwrite(bytes.data(), 1, size, f) == size;
+  if (f && fclose(f) != 0) ok = false;
+  return ok;
 }

@@ -1,5 +1,7 @@
 // Message boxes: a modal box titled "Ostrel" with one OK button and an
-// information or error icon, shown from the main thread.
+// information or error icon, shown from the main thread. message() formats
+// a text with placeholders into the 4096-byte `msg` first; every piece of
+// the program that tells the user something goes through it.
 //
 // Windows has MessageBoxA. Elsewhere the text always goes to standard
 // error, and when a desktop session is there (and SDL is not running on its
@@ -7,6 +9,21 @@
 // off, so no text or path is ever interpreted, and waited for. Without a
 // desktop nothing waits.
 #include "msgbox.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+int verbose;
+char msg[4096];
+
+void message(int icon, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  // vsnprintf cuts an overlong text (a long path, say) and always terminates it.
+  vsnprintf(msg, sizeof msg, fmt, ap);
+  va_end(ap);
+  message_box(msg, icon);
+}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,7 +37,6 @@ void message_box(const char *text, int icon) {
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

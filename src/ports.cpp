@@ -11,10 +11,11 @@
 //
 // Every other port does nothing; with -v its accesses are traced on stdout.
 #include "ostrel.h"
+#include "msgbox.h"
 
 uint8_t port0;
 uint8_t keyp;
-std::atomic<uint8_t> keym[10];
+std::atomic<uint8_t> keym[key_rows];
 int tape_led;
 FILE *serial_out;
 FILE *serial_in;
@@ -25,9 +26,9 @@ static bool input_ready() { return tape_led && serial_input_available; }
 
 int in(int port) {
   switch (port) {
-  case 0:
+  case port_keyboard:
     return (uint8_t)~keym[keyp].load(std::memory_order_relaxed);
-  case 1: {
+  case port_serial_data: {
     if (!input_ready()) return 0x00;
     int c = fgetc(serial_in);
     // Only the read that finds no more data turns input off, and it reads 0xFF.
@@ -35,8 +36,8 @@ int in(int port) {
     serial_input_available = !feof(serial_in) && !ferror(serial_in);
     return c == EOF ? 0xFF : c;
   }
-  case 2:
-    return input_ready() ? 0xC0 : 0x40;
+  case port_serial_status:
+    return input_ready() ? status_byte_waiting | status_sender_free : status_sender_free;
   default:
     if (verbose) printf("IN <- [%02x]\n", port);
     return 0x00;
@@ -45,15 +46,15 @@ int in(int port) {
 
 void out(int port, uint8_t value) {
   switch (port) {
-  case 0: {
+  case port_keyboard: {
     uint8_t fell = port0 & ~value;
     port0 = value;
-    if ((fell & 0x01) && keyp <= 8) keyp++;
-    if (fell & 0x02) keyp = 0;
-    tape_led = (value >> 4) & 1;
+    if ((fell & port0_next_row) && keyp < last_key_row) keyp++;
+    if (fell & port0_first_row) keyp = 0;
+    tape_led = (value & port0_tape_led) != 0;
     break;
   }
-  case 1:
+  case port_serial_data:
     fputc(value, serial_out);
     break;
   default:

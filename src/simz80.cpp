@@ -20,10 +20,11 @@
 // and N, and the repeating block instructions finish within one instruction.
 #include "simz80.h"
 
+#include <array>
 #include <bit>
 #include <utility>
 
-#include "ostrel.h"
+#include "z80_bus.h"
 
 uint16_t af[2];
 int af_sel;
@@ -61,7 +62,7 @@ ALWAYS_INLINE unsigned word_at(unsigned a) { return ram_get(a) | (ram_get(a + 1)
 // 0xE000) goes through the shell's memory map.
 ALWAYS_INLINE void store(unsigned a, unsigned v) {
   a &= 0xFFFF;
-  if (a - 0x0C01 <= 0xDFFF - 0x0C01) ram_set(a, uint8_t(v));
+  if (a - direct_store_first <= direct_store_last - direct_store_first) ram_set(a, uint8_t(v));
   else slow_write(a, uint8_t(v));
 }
 ALWAYS_INLINE void store_word(unsigned a, unsigned w) { store(a, w & 0xFF); store(a + 1, (w >> 8) & 0xFF); }

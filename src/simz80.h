@@ -1,13 +1,12 @@
 // Ostrel's Z80 core: the register file and the run function.
 //
-// simz80 runs Z80 code in `ram` (declared in ostrel.h) until HALT. Loads read
+// simz80 runs Z80 code in `ram` (z80_bus.h) until HALT. Loads read
 // ram directly; stores into 0x0C01-0xDFFF and every stack store go straight
 // into ram, every other store goes through slow_write. Ports go to in/out.
 // The register file is global so that the shell and tests can see it once a
 // run has returned; during a run AF, BC, DE, HL, SP and PC are stale.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 struct z80_bank { uint16_t bc, de, hl; };            // one BC/DE/HL register set
@@ -21,12 +20,17 @@ extern uint16_t ix, iy;                              // index registers
 extern uint16_t sp;                                  // stack pointer
 extern uint16_t pc;                                  // program counter between runs
 extern uint16_t IFF;                                 // bit 0 IFF1, bit 1 IFF2; DI stores 0, EI 3
-extern const std::array<uint8_t, 256> partab;        // 4 (the P/V bit) for even parity, 0 for odd
 
 // Run from `start`; if `callback` is given, call it before every count-th
 // instruction (nonzero result: continue at 0). Returns, and leaves in pc, the
 // address after the HALT that ended the run.
 int simz80(uint16_t start, int count, int (*callback)());
 
-void cb_prefix(uint16_t addr);                       // one CB instruction at pc, memory operand at addr
-uint16_t dfd_prefix(uint16_t index);                 // one DD/FD instruction at pc; returns the new index
+// Every register 0, the first AF pair and BC/DE/HL set selected: the state
+// each harness starts the core from.
+inline void clear_processor() {
+  af[0] = af[1] = 0;
+  af_sel = regs_sel = 0;
+  regs[0] = regs[1] = {};
+  ir = ix = iy = sp = pc = IFF = 0;
+}

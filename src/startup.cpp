@@ -1,6 +1,5 @@
 // Start-up: the command line, the images, the processor thread, then the
-// event loop. Also the process-wide settings the other pieces read, and
-// message(), the one way the program tells the user something.
+// event loop.
 //
 //   serialout.txt -> window and font -> options -> banner -> images
 //   (monitor, basic.nal, the other words) -> processor thread -> mainloop
@@ -12,23 +11,11 @@
 
 #include <SDL.h>
 
-#include <cstdarg>
 #include <cstdlib>
 #include <unistd.h>
 
-int verbose;
 const char *monitor = "nassys3.nal";
 const char *progname;
-char msg[4096];
-
-void message(int icon, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  // vsnprintf cuts an overlong text (a long path, say) and always terminates it.
-  vsnprintf(msg, sizeof msg, fmt, ap);
-  va_end(ap);
-  message_box(msg, icon);
-}
 
 static const char usage[] =
     "This is Ostrel.  Usage: %s {flags} {commands}\n"

@@ -1,16 +1,19 @@
 #!/bin/sh
 # Install the Debian packages Ostrel needs, if any are missing.
 #   tools/setup.sh run    what building and running the emulator needs
-#   tools/setup.sh test   that, plus what the test suite needs
+#   tools/setup.sh web    what building the web page needs (tools/web.sh)
+#   tools/setup.sh test   all of that, plus what the test suite needs
 set -eu
 
 run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
-test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev"
+web_pkgs="$run_pkgs emscripten"
+test_pkgs="$web_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix chromium"
 
 case "${1:-run}" in
   run) want=$run_pkgs ;;
+  web) want=$web_pkgs ;;
   test) want=$test_pkgs ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -19,6 +22,11 @@ for p in $want; do
     missing="$missing $p"
   fi
 done
+# The browser test runs under Node with npm; any Node 18 or later will do,
+# Debian's or one already on the machine.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing="$missing nodejs npm"
+fi
 [ -z "$missing" ] && exit 0
 
 echo "Installing missing packages:$missing"

@@ -2,36 +2,24 @@
 //
 //   10 FOR I=1 TO n : 20 A=(A+I*3)/2 : 30 NEXT I
 //
-// run once with n = 1000 and once with n = 2000 on a bare machine (memory,
-// the serial port, no keyboard held) around the core, typed through the
-// monitor's script mode after J. The difference of the two instruction
-// counts over 1000 is the cost of one iteration, start-up, typing and RUN
-// cancelling out. The monitor's keyboard scan, BASIC's break check, counts
-// in it.
+// run once with n = 1000 and once with n = 2000 on the machine without its
+// window (memory, the image loader and the ports of the emulator itself, no
+// key held), typed through the monitor's script mode after J. The difference
+// of the two instruction counts over 1000 is the cost of one iteration,
+// start-up, typing and RUN cancelling out. The monitor's keyboard scan,
+// BASIC's break check, counts in it.
 //
 //   basic_bench [monitor.nal [basic.nal]]   (default: the images built)
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 
 #include "ostrel.h"
 #include "simz80.h"
 
-std::atomic<uint8_t> ram[65536];
-
-// ROM areas refuse writes, as on the machine.
-void slow_write(unsigned addr, uint8_t value) {
-  if (addr >= 0x0800 && addr <= 0xE000) ram_set(addr, value);
-}
-
 namespace {
 
-std::string serial;      // what the script still has to type
-size_t serial_pos;
-uint8_t port0_latch;
 uint64_t executed;
 
 int count_one() {
@@ -39,56 +27,38 @@ int count_one() {
   return 0;
 }
 
-bool led() { return port0_latch & 0x10; }
-
-}  // namespace
-
-int in(int port) {
-  switch (port & 0xFF) {
-  case 0: return 0xFF;                                  // no key held
-  case 1:
-    if (!led()) return 0;
-    return serial_pos < serial.size() ? uint8_t(serial[serial_pos++]) : (serial_pos++, 0xFF);
-  case 2: return led() && serial_pos <= serial.size() ? 0xC0 : 0x40;
-  default: return 0;
-  }
-}
-
-void out(int port, uint8_t value) {
-  if ((port & 0xFF) == 0) port0_latch = value;
-}
-
-namespace {
-
-// A ".nal" image: lines of a hex address and hex bytes (the last word of a
-// nine-byte line is the checksum); lines starting otherwise are skipped.
-bool load_nal(const char *path) {
-  std::ifstream f(path);
+bool load(const char *path) {
+  FILE *f = open_for_reading(path);
   if (!f) return false;
-  for (std::string line; std::getline(f, line);) {
-    std::istringstream words(line);
-    unsigned addr, byte, n = 0;
-    if (!(words >> std::hex >> addr)) continue;
-    while (n < 8 && words >> std::hex >> byte) ram_set(addr + n++, uint8_t(byte));
-  }
+  load_records(f);
+  fclose(f);
   return true;
 }
 
 uint64_t run(const char *monitor, const char *basic, int n) {
-  for (auto &b : ram) b.store(0, std::memory_order_relaxed);
-  if (!load_nal(monitor) || !load_nal(basic)) {
+  clear_machine();
+  clear_processor();
+  if (!load(monitor) || !load(basic)) {
     std::fprintf(stderr, "basic_bench: cannot read %s or %s (build the roms target first)\n", monitor, basic);
     std::exit(1);
   }
-  serial = "J\n10 FOR I=1 TO " + std::to_string(n) +
-           "\n20 A=(A+I*3)/2\n30 NEXT I\n40 POKE &D000,118:X=USR(&D000)\nRUN\n";
-  serial_pos = 0;
-  port0_latch = 0;
-  af[0] = af[1] = 0;
-  regs[0] = regs[1] = {};
-  ix = iy = sp = ir = IFF = 0;
+  // The script is the serial input file, as with -i; what BASIC prints goes
+  // to a scratch file in place of "serialout.txt".
+  std::string script = "J\n10 FOR I=1 TO " + std::to_string(n) +
+                       "\n20 A=(A+I*3)/2\n30 NEXT I\n40 POKE &D000,118:X=USR(&D000)\nRUN\n";
+  serial_in = tmpfile();
+  serial_out = tmpfile();
+  if (!serial_in || !serial_out || std::fputs(script.c_str(), serial_in) < 0) {
+    std::fprintf(stderr, "basic_bench: cannot make a scratch file\n");
+    std::exit(1);
+  }
+  std::rewind(serial_in);
+  serial_input_available = 1;
   executed = 0;
   simz80(0, 1, count_one);
+  std::fclose(serial_in);
+  std::fclose(serial_out);
+  serial_in = serial_out = nullptr;
   return executed;
 }
 

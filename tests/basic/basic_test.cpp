@@ -4,14 +4,12 @@
 // Each script ends by poking a HALT into free RAM and calling it, so the run
 // ends when the emulated processor stops.
 #include "process.h"
+#include "session.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,20 +23,12 @@ struct session {
   std::string transcript;  // "serialout.txt"
 };
 
-void remove_dir(const std::string &dir) {
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
-    closedir(d);
-  }
-  rmdir(dir.c_str());
-}
-
 // Runs BASIC with `script` typed at its prompt; `tail` (default: the HALT
 // line) follows the script. Without the HALT the run is stopped after
 // `wait_ms`.
 session run_basic(const std::string &script, const std::string &tail = halt_line, int wait_ms = 0) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
   write_file(dir + "/basic.nal", read_file(BASIC_NAL));
   write_file(dir + "/script.txt", "J\n" + script + tail);
@@ -49,15 +39,7 @@ session run_basic(const std::string &script, const std::string &tail = halt_line
   session s;
   s.result = run_program({ostrel_binary(), "-i", "script.txt"}, o);
   s.transcript = read_file(dir + "/serialout.txt");
-  remove_dir(dir);
   return s;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
 }
 
 // The `n` transcript lines after the first line equal to `echo` (a typed
@@ -77,7 +59,7 @@ void expect_halted(const session &s) {
   EXPECT_FALSE(s.result.timed_out) << s.transcript;
 }
 
-TEST(Basic, JStartsItAndItGreets) {
+TEST(basic_session, JStartsItAndItGreets) {
   session s = run_basic("");
   expect_halted(s);
   EXPECT_EQ(after(lines_of(s.transcript), "OSTREL BASIC", 2), (std::vector<std::string>{"51742 BYTES FREE", "OK"}))
@@ -86,7 +68,7 @@ TEST(Basic, JStartsItAndItGreets) {
 
 // MONITOR goes to the monitor's prompt; its Z command comes back with the
 // program kept.
-TEST(Basic, MonitorAndBackWithZ) {
+TEST(basic_session, MonitorAndBackWithZ) {
   session s = run_basic("10 PRINT \"KEPT\"\nMONITOR\nZ\nLIST\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
@@ -97,7 +79,7 @@ TEST(Basic, MonitorAndBackWithZ) {
   EXPECT_EQ(std::vector<std::string>(mon + 2, mon + 5), (std::vector<std::string>{"OK", "LIST", "10 PRINT \"KEPT\""}));
 }
 
-TEST(Basic, ProgramEnteredOutOfOrderListedAndRun) {
+TEST(basic_session, ProgramEnteredOutOfOrderListedAndRun) {
   session s = run_basic(
       "30 PRINT \"C\";\n"
       "10 PRINT \"A\";\n"
@@ -126,7 +108,7 @@ TEST(Basic, ProgramEnteredOutOfOrderListedAndRun) {
 }
 
 // One PRINT per case, in one session; what BASIC prints on the next line.
-TEST(Basic, ArithmeticAndPrecedence) {
+TEST(basic_session, ArithmeticAndPrecedence) {
   struct row { const char *expr, *shown; };
   const row table[] = {
       {"1+2*3", " 7"},          {"(1+2)*3", " 9"},       {"10-4-3", " 3"},
@@ -156,7 +138,7 @@ TEST(Basic, ArithmeticAndPrecedence) {
     EXPECT_EQ(after(lines, std::string("PRINT ") + r.expr, 1)[0], r.shown) << "PRINT " << r.expr;
 }
 
-TEST(Basic, PrintSeparatorsVariablesAndFunctions) {
+TEST(basic_session, PrintSeparatorsVariablesAndFunctions) {
   struct row { const char *typed, *shown; };
   const row table[] = {
       {"PRINT 1;2;-3", " 1 2-3"},
@@ -182,7 +164,7 @@ TEST(Basic, PrintSeparatorsVariablesAndFunctions) {
   EXPECT_EQ(after(lines, "PRINT \"AB\";", 2)[1], "OK");
 }
 
-TEST(Basic, ForNextGosubAndIf) {
+TEST(basic_session, ForNextGosubAndIf) {
   session s = run_basic(
       "100 FOR I=10 TO 1 STEP -3:PRINT I;:NEXT:PRINT\n"
       "110 FOR I=1 TO 2:FOR J=1 TO 3:PRINT I*10+J;:NEXT J:NEXT I:PRINT\n"
@@ -214,7 +196,7 @@ TEST(Basic, ForNextGosubAndIf) {
                                       "SUB 2", "Q 4", "OK"}));
 }
 
-TEST(Basic, InputPromptsAsksAgainAndTakesSeveralValues) {
+TEST(basic_session, InputPromptsAsksAgainAndTakesSeveralValues) {
   session s = run_basic(
       "10 INPUT \"NUMBER\";N\n"
       "20 INPUT A,B\n"
@@ -233,7 +215,7 @@ TEST(Basic, InputPromptsAsksAgainAndTakesSeveralValues) {
 
 // Each error once, in a program (the message names the line) and the program
 // is still there afterwards.
-TEST(Basic, ErrorsNameTheLineAndKeepTheProgram) {
+TEST(basic_session, ErrorsNameTheLineAndKeepTheProgram) {
   struct row { const char *line, *message; };
   const row table[] = {
       {"10 PRINT 1+", "?SN ERROR IN 10"},
@@ -263,7 +245,7 @@ TEST(Basic, ErrorsNameTheLineAndKeepTheProgram) {
 
 // A line typed without a number names no line; line numbers outside 1-65529
 // are refused.
-TEST(Basic, ErrorsInDirectMode) {
+TEST(basic_session, ErrorsInDirectMode) {
   struct row { const char *typed, *message; };
   const row table[] = {
       {"PRINT (1", "?SN ERROR"},
@@ -285,7 +267,7 @@ TEST(Basic, ErrorsInDirectMode) {
 
 // The program is saved as text between marker lines in "serialout.txt"; that
 // part of the file, typed junk before it included, loads it back.
-TEST(Basic, CsaveThenCloadRoundTrip) {
+TEST(basic_session, CsaveThenCloadRoundTrip) {
   const std::vector<std::string> program = {
       "10 REM SAVED \"AS TEXT\"",
       "20 FOR I=1 TO 3:PRINT I*I;:NEXT",
@@ -319,14 +301,14 @@ TEST(Basic, CsaveThenCloadRoundTrip) {
 
 // Serial input that ends before the end marker (the monitor then waits for
 // the keyboard, so the run is stopped after a while).
-TEST(Basic, CloadReportsInputThatEndsEarly) {
+TEST(basic_session, CloadReportsInputThatEndsEarly) {
   session s = run_basic("10 PRINT\nCLOAD\n%OSTREL-BASIC\n20 PRINT\n", "", 3000);
   auto lines = lines_of(s.transcript);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(after(lines, "CLOAD", 2), (std::vector<std::string>{"?LD ERROR", "OK"}));
 }
 
-TEST(Basic, WarmStartKeepsTheProgramColdStartClearsIt) {
+TEST(basic_session, WarmStartKeepsTheProgramColdStartClearsIt) {
   session s = run_basic("10 PRINT \"KEPT\"\nX=USR(&E003)\nLIST\nX=USR(&E000)\nLIST\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);

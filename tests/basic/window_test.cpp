@@ -2,6 +2,8 @@
 // server of the test's own, xdotool pressing the keys one at a time, and
 // the End key's "screendump" showing the screen afterwards.
 #include "process.h"
+#include "session.h"
+#include "temp_folder.h"
 #include "xwindow.h"
 
 #include <gtest/gtest.h>
@@ -12,54 +14,41 @@
 
 namespace {
 
-// One xdotool command pressing the keys in turn, each held long enough for
-// the event loop (every 33 ms) and a keyboard scan to see it. A word that
-// starts with a capital, holds a '+' or is "space" or "minus" is a key name
-// ("Return", "End", "Control_L+c"); each character of any other word is a
-// key of its own, a space being the space bar.
-std::string keystrokes(const std::vector<std::string> &words) {
-  std::string s = "xdotool";
-  auto press = [&](const std::string &key) { s += " keydown " + key + " sleep 0.08 keyup " + key + " sleep 0.08"; };
+// The keys that type these words: a word that starts with a capital, holds
+// a '+' or is "space" or "minus" is a key name ("Return", "End",
+// "Control_L+c"); each character of any other word is a key of its own, a
+// space being the space bar.
+std::vector<std::string> keys_of(const std::vector<std::string> &words) {
+  std::vector<std::string> keys;
   for (const auto &w : words) {
     bool name = isupper((unsigned char)w[0]) || w == "space" || w == "minus" || w.find('+') != std::string::npos;
     if (name) {
-      press(w);
+      keys.push_back(w);
     } else {
-      for (char c : w) press(c == ' ' ? std::string("space") : std::string(1, c));
+      for (char c : w) keys.push_back(c == ' ' ? std::string("space") : std::string(1, c));
     }
   }
-  return s;
+  return keys;
 }
 
 // Visible line L of video memory (line 15 is the top row), spaces cut off.
 std::string line_of(const std::string &video, int line) {
-  std::string text = video.substr(line * 64 + 10, 48);
+  std::string text = video_line(video, line);
   return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string rows_of(const std::string &video) {
-  std::string rows;
-  for (int i = 0; i < 16; i++) rows.append("|").append(line_of(video, (i + 15) % 16)).append("\n");
-  return rows;
 }
 
 class basic_window : public ::testing::Test {
 protected:
-  std::string dir;
+  temp_folder folder;
+  const std::string dir = folder.path;
 
   void SetUp() override {
     std::string missing = missing_program({"Xvfb", "xdotool"});
     if (!missing.empty()) {
       GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs it)";
     }
-    dir = make_temp_dir();
     write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
     write_file(dir + "/basic.nal", read_file(BASIC_NAL));
-  }
-  void TearDown() override {
-    if (!dir.empty()) {
-      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-    }
   }
 
   // Starts the emulator in a window and types each group of keys, pausing
@@ -67,7 +56,7 @@ protected:
   std::string type(const std::vector<std::vector<std::string>> &groups, int think_ms = 300) {
     return screen_after_typing(dir, {}, [&] {
       for (const auto &keys : groups) {
-        EXPECT_TRUE(shell_run(keystrokes(keys)));
+        EXPECT_TRUE(shell_run(keystrokes(keys_of(keys), "0.08")));
         pause_ms(think_ms);
       }
     });
@@ -75,7 +64,7 @@ protected:
 
   void expect_lines(const std::string &dump, const std::vector<std::string> &lines) {
     for (size_t i = 0; i < lines.size(); i++)
-      EXPECT_EQ(line_of(dump, (int)i), lines[i]) << "line " << i << "\n" << rows_of(dump);
+      EXPECT_EQ(line_of(dump, (int)i), lines[i]) << "line " << i << "\n" << screen_rows(dump);
   }
 };
 

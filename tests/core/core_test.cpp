@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "ostrel.h"
 #include "simz80.h"
+#include "z80_bus.h"
 
 std::atomic<uint8_t> ram[65536];
 
@@ -60,12 +60,10 @@ struct core_case {
   std::vector<write> outs = {};
 };
 
-void clear_machine() {
-  for (auto &b : ram) b.store(0, std::memory_order_relaxed);
-  af[0] = af[1] = 0;
-  af_sel = regs_sel = 0;
-  regs[0] = regs[1] = {};
-  ir = ix = iy = sp = pc = IFF = 0;
+// Zeroed memory and registers, nothing recorded yet.
+void start_clean() {
+  clear_ram();
+  clear_processor();
   slow_writes.clear();
   outs.clear();
   in_ports.clear();
@@ -80,7 +78,7 @@ uint16_t take(int32_t v) { return v < 0 ? 0 : uint16_t(v); }
 
 void run_case(const core_case &c) {
   SCOPED_TRACE(c.what);
-  clear_machine();
+  start_clean();
   put(c.start, c.code);
   unsigned end = c.end >= 0 ? unsigned(c.end) : (c.start + c.code.size()) & 0xFFFF;
   ram_set(end, 0x76);
@@ -119,7 +117,7 @@ void run_table(const std::vector<core_case> &table) {
 }
 
 // ---- flag rules, register operands ----
-TEST(Core, FlagRules) {
+TEST(core, FlagRules) {
   run_table({
       {"ADD A,B 7F+01: S H P/V", {0x80}, {.af = 0x7F00, .bc = 0x0100}, {}, {.af = 0x8094}, {}},
       {"ADD A,B FF+01: Z H C", {0x80}, {.af = 0xFF00, .bc = 0x0100}, {}, {.af = 0x0051}, {}},
@@ -183,7 +181,7 @@ TEST(Core, FlagRules) {
 }
 
 // ---- memory operands and the choice of direct or guarded store ----
-TEST(Core, StoresAndRouting) {
+TEST(core, StoresAndRouting) {
   run_table({
       {"LD (HL),A at 0C00: guarded", {0x77}, {.af = 0x5500, .hl = 0x0C00}, {}, {}, {{0x0C00, {0x00}}}, {{0x0C00, 0x55}}},
       {"LD (HL),A at 0C01: direct", {0x77}, {.af = 0x5500, .hl = 0x0C01}, {}, {}, {{0x0C01, {0x55}}}},
@@ -238,7 +236,7 @@ TEST(Core, StoresAndRouting) {
 }
 
 // ---- addresses and operands across 0xFFFF ----
-TEST(Core, WrapAround) {
+TEST(core, WrapAround) {
   run_table({
       {"JP nn at FFFE: high byte from 0000", {0xC3, 0x00}, {}, {{0x0000, {0x20}}}, {}, {}, {}, 0xFFFE, 0x2000},
       {"JR +5 at FFFE", {0x18, 0x05}, {}, {}, {}, {}, {}, 0xFFFE, 0x0005},
@@ -264,7 +262,7 @@ TEST(Core, WrapAround) {
 }
 
 // ---- prefixes that do not form an instruction, and undefined ED codes ----
-TEST(Core, PrefixChainsAndUndefinedCodes) {
+TEST(core, PrefixChainsAndUndefinedCodes) {
   run_table({
       {"DD 00: the prefix alone, then NOP", {0xDD, 0x00}, {.ix = 0x1111}, {}, {}, {}},
       {"DD DD 21: the second prefix wins", {0xDD, 0xDD, 0x21, 0x34, 0x12}, {}, {}, {.ix = 0x1234}, {}},
@@ -286,7 +284,7 @@ TEST(Core, PrefixChainsAndUndefinedCodes) {
 }
 
 // ---- block instructions: counts, BC = 0 and B = 0 ----
-TEST(Core, BlockInstructions) {
+TEST(core, BlockInstructions) {
   run_table({
       {"LDI F=28", {0xED, 0xA0}, {.af = 0x0100, .bc = 0x0001, .de = 0x3000, .hl = 0x2000}, {{0x2000, {0x0A}}},
        {.af = 0x0128, .bc = 0, .de = 0x3001, .hl = 0x2001}, {{0x3000, {0x0A}}}},
@@ -321,8 +319,8 @@ TEST(Core, BlockInstructions) {
 }
 
 // B = 0 and BC = 0 mean 256 and 65536 steps.
-TEST(Core, BlockCountsOfZero) {
-  clear_machine();
+TEST(core, BlockCountsOfZero) {
+  start_clean();
   put(0x1000, {0xED, 0xB2, 0xED, 0xB3, 0x76});  // INIR; OTIR
   regs[0] = {0x0001, 0x0000, 0x2000};
   simz80(0x1000, 1, nullptr);
@@ -333,7 +331,7 @@ TEST(Core, BlockCountsOfZero) {
 
   // LDIR over all of memory onto itself: the bytes outside 0x0C01-0xDFFF
   // are handed to slow_write, once each.
-  clear_machine();
+  start_clean();
   put(0x1000, {0xED, 0xB0, 0x76});
   regs[0] = {0x0000, 0x2000, 0x2000};
   simz80(0x1000, 1, nullptr);
@@ -345,7 +343,7 @@ TEST(Core, BlockCountsOfZero) {
 }
 
 // ---- ports ----
-TEST(Core, Ports) {
+TEST(core, Ports) {
   run_table({
       {"IN A,(n): -1 gives FF, F kept", {0xDB, 0x02}, {.af = 0x00A5}, {}, {.af = 0xFFA5}, {}, {}, 0x1000, -1, {-1}, {0x02}},
       {"IN B,(C): port C only, parity rule", {0xED, 0x40}, {.af = 0x0001, .bc = 0x1201}, {}, {.af = 0x0045, .bc = 0x0001}, {}, {},
@@ -362,7 +360,7 @@ TEST(Core, Ports) {
 int calls, restart_at;
 int count_calls() { return ++calls == restart_at; }
 
-TEST(Core, CallbackPhase) {
+TEST(core, CallbackPhase) {
   struct { const char *what; int count; std::vector<uint8_t> code; int calls; } table[] = {
       {"count 1: before every instruction", 1, {0x00, 0x00, 0x76}, 3},
       {"count 3: DD 00 counts as two", 3, {0xDD, 0x00, 0x76}, 1},
@@ -374,7 +372,7 @@ TEST(Core, CallbackPhase) {
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.what);
-    clear_machine();
+    start_clean();
     put(0x1000, c.code);
     if (c.code.back() != 0x76) ram_set(0x1000 + c.code.size(), 0x76);
     regs[0].hl = 0x2000;
@@ -384,8 +382,8 @@ TEST(Core, CallbackPhase) {
   }
 }
 
-TEST(Core, RestartFromCallback) {
-  clear_machine();
+TEST(core, RestartFromCallback) {
+  start_clean();
   put(0x1234, {0x18, 0xFE});  // JR -2: loops until the callback restarts at 0
   ram_set(0x0000, 0x76);
   af[0] = 0x1111, af[1] = 0x2222, af_sel = 1;
@@ -409,8 +407,8 @@ TEST(Core, RestartFromCallback) {
 }
 
 // The prefix functions work on the bank that EXX and EX AF,AF' made current.
-TEST(Core, PrefixSeesCurrentBank) {
-  clear_machine();
+TEST(core, PrefixSeesCurrentBank) {
+  start_clean();
   put(0x1000, {0xD9, 0x08, 0xCB, 0x30, 0xDD, 0x4C, 0x76});  // EXX; EX AF,AF'; SLL B; LD C,IXH
   af[0] = 0x00FF;
   regs[0] = {0x1111, 0x2222, 0x3333};
@@ -427,7 +425,7 @@ TEST(Core, PrefixSeesCurrentBank) {
 // The hand-over writes the working registers back first: a guarded write from
 // inside a prefix function finds HL as the loop left it, and pc on the byte
 // after the prefix (cb_prefix has stepped past its sub-opcode by then).
-TEST(Core, PrefixFunctionsSeeWrittenBackRegisters) {
+TEST(core, PrefixFunctionsSeeWrittenBackRegisters) {
   struct { const char *what; std::vector<uint8_t> code; unsigned pc; } table[] = {
       {"CB: SET 0,(HL)", {0x21, 0x00, 0x00, 0xCB, 0xC6}, 0x1005},
       {"DD: LD (IX+0),n", {0x21, 0x00, 0x00, 0xDD, 0x36, 0x00, 0x99}, 0x1004},
@@ -435,7 +433,7 @@ TEST(Core, PrefixFunctionsSeeWrittenBackRegisters) {
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.what);
-    clear_machine();
+    start_clean();
     put(0x1000, c.code);
     ram_set(0x1000 + c.code.size(), 0x76);
     regs[0].hl = 0x5555;

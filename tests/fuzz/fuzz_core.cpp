@@ -5,8 +5,8 @@
 // memory contents from the start address on (wrapping). Memory is flat and
 // writable, ports answer with a pattern. The callback bounds the run: after
 // a few slices it plants HALT at 0x0000 and asks for a restart there.
-#include "ostrel.h"
 #include "simz80.h"
+#include "z80_bus.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(head, data, size < sizeof head ? size : sizeof head);
   auto word = [&](int i) { return uint16_t(head[i] | head[i + 1] << 8); };
   uint16_t start = word(0);
+  clear_processor();
   af[0] = word(2), af[1] = word(4);
   regs[0] = {word(6), word(8), word(10)};
   regs[1] = {word(12), word(14), word(16)};
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   af_sel = head[26] & 1, regs_sel = head[26] >> 1 & 1;
   IFF = head[27] & 3;
 
-  for (unsigned a = 0; a < 65536; a++) ram_set(a, 0);
+  clear_ram();
   for (size_t i = sizeof head; i < size && i - sizeof head < 65536; i++)
     ram_set(start + (i - sizeof head), data[i]);
 

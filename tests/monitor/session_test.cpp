@@ -3,11 +3,12 @@
 // the file and copies everything it prints to "serialout.txt". Each session
 // ends by running a HALT, which stops the processor and so the run.
 #include "process.h"
+#include "session.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,30 +17,23 @@
 // running first, however short the session.
 static const std::string halt_tail = "M 1F00\nDF 5D 76\n.\nE 1F00\n";
 
-static std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// A folder holding the monitor image, an empty BASIC image, the session
+// Fills a folder with the monitor image, an empty BASIC image, the session
 // file and any further files.
-static std::string machine_folder(const std::string &script,
-                                  const std::vector<std::pair<std::string, std::string>> &files = {}) {
-  std::string dir = make_temp_dir();
+static void machine_folder(const std::string &dir, const std::string &script,
+                           const std::vector<std::pair<std::string, std::string>> &files = {}) {
   write_file(dir + "/nassys3.nal", read_file(OSTREL_MONITOR_IMAGE));
   write_file(dir + "/basic.nal", "");
   write_file(dir + "/session.txt", script);
   for (auto &[name, text] : files) write_file(dir + "/" + name, text);
-  return dir;
 }
 
 // Runs the session and returns the transcript.
 static std::string run_session(const std::string &script,
                                const std::vector<std::pair<std::string, std::string>> &files = {},
                                const std::vector<std::string> &images = {}) {
-  std::string dir = machine_folder(script, files);
+  temp_folder folder;
+  const std::string &dir = folder.path;
+  machine_folder(dir, script, files);
   std::vector<std::string> argv = {ostrel_binary(), "-i", "session.txt"};
   argv.insert(argv.end(), images.begin(), images.end());
   run_options o;
@@ -48,9 +42,7 @@ static std::string run_session(const std::string &script,
   o.timeout_ms = 20000;
   run_result r = run_program(argv, o);
   EXPECT_FALSE(r.timed_out) << "the session did not reach its HALT";
-  std::string transcript = read_file(dir + "/serialout.txt");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-  return transcript;
+  return read_file(dir + "/serialout.txt");
 }
 
 // Each wanted line appears in the transcript as a whole line, in this order.

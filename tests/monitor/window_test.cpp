@@ -2,6 +2,8 @@
 // of the test's own, xdotool presses the keys one by one, and the End key's
 // "screendump" shows what the monitor made of them.
 #include "process.h"
+#include "session.h"
+#include "temp_folder.h"
 #include "xwindow.h"
 
 #include <gtest/gtest.h>
@@ -9,56 +11,25 @@
 #include <string>
 #include <vector>
 
-// Each key held long enough for the emulator's event loop and the monitor's
-// scan to see it, then released. "Shift_L+t" holds both; "x sleep 1.5"
-// holds x that long.
-static std::string keystrokes(const std::vector<std::string> &keys) {
-  std::string s = "xdotool";
-  for (const auto &k : keys) {
-    size_t space = k.find(' ');
-    std::string key = k.substr(0, space), hold = space == std::string::npos ? "sleep 0.1" : k.substr(space + 1);
-    s += " keydown " + key + " " + hold + " keyup " + key + " sleep 0.1";
-  }
-  return s;
-}
-
-// Visible line L of video memory (line 15 is the top row).
-static std::string line_of(const std::string &video, int line) { return video.substr(line * 64 + 10, 48); }
-
 static std::string padded(std::string text) {
   text.resize(48, ' ');
   return text;
 }
 
-// The screen as text, top row first, for failure messages.
-static std::string rows_of(const std::string &video) {
-  std::string rows;
-  for (int i = 0; i < 16; i++) {
-    rows += '|';
-    rows += line_of(video, (i + 15) % 16);
-    rows += "|\n";
-  }
-  return rows;
-}
-
 class monitor_window : public ::testing::Test {
 protected:
-  std::string dir, image;
+  temp_folder folder;
+  const std::string dir = folder.path;
+  std::string image;
 
   void SetUp() override {
     std::string missing = missing_program({"Xvfb", "xdotool"});
     if (!missing.empty()) {
       GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs it)";
     }
-    dir = make_temp_dir();
     image = read_file(OSTREL_MONITOR_IMAGE);
     write_file(dir + "/nassys3.nal", image);
     write_file(dir + "/basic.nal", "");
-  }
-  void TearDown() override {
-    if (!dir.empty()) {
-      EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-    }
   }
 
   // Starts the emulator with these arguments in a window, types the keys,
@@ -72,9 +43,9 @@ protected:
 
   // Line `at` onwards holds these lines, and the title is on the top row.
   void expect_screen(const std::string &dump, int at, const std::vector<std::string> &lines) {
-    EXPECT_EQ(line_of(dump, 15), padded("Ostrel monitor 1.0")) << rows_of(dump);
+    EXPECT_EQ(video_line(dump, 15), padded("Ostrel monitor 1.0")) << screen_rows(dump);
     for (size_t i = 0; i < lines.size(); i++)
-      EXPECT_EQ(line_of(dump, at + (int)i), padded(lines[i])) << "line " << at + i << "\n" << rows_of(dump);
+      EXPECT_EQ(video_line(dump, at + (int)i), padded(lines[i])) << "line " << at + i << "\n" << screen_rows(dump);
   }
 };
 
@@ -101,10 +72,10 @@ TEST_F(monitor_window, editing_keys) {
            "BackSpace", "Shift_L+2", "x sleep 1.5"});
   ASSERT_FALSE(dump.empty());
   expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF"});
-  std::string line = line_of(dump, 2);
+  std::string line = video_line(dump, 2);
   size_t repeats = line.find_first_not_of('X', 5) - 5;
-  EXPECT_EQ(line.substr(0, 5), "> t\"X") << rows_of(dump);
-  EXPECT_GE(repeats, 5u) << "a key held 1.5 s repeats\n" << rows_of(dump);
-  EXPECT_LE(repeats, 40u) << rows_of(dump);
-  EXPECT_EQ(line.substr(5 + repeats), padded("_").substr(0, 43 - repeats)) << rows_of(dump);
+  EXPECT_EQ(line.substr(0, 5), "> t\"X") << screen_rows(dump);
+  EXPECT_GE(repeats, 5u) << "a key held 1.5 s repeats\n" << screen_rows(dump);
+  EXPECT_LE(repeats, 40u) << screen_rows(dump);
+  EXPECT_EQ(line.substr(5 + repeats), padded("_").substr(0, 43 - repeats)) << screen_rows(dump);
 }

@@ -4,6 +4,7 @@
 // their argument are rows of the start-up table; an unwritable "screendump"
 // is tested with the keyboard.)
 #include "process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,7 +30,8 @@ class bad_input : public ::testing::TestWithParam<bad_input_case> {};
 
 TEST_P(bad_input, is_answered) {
   const bad_input_case &c = GetParam();
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/nassys3.nal", loop_record);
   write_file(dir + "/basic.nal", "");
   c.prepare(dir);
@@ -44,7 +46,6 @@ TEST_P(bad_input, is_answered) {
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.exit_status, c.status);
   c.check_err(r.err);
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 static std::string big_image(int records) {

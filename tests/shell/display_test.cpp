@@ -68,7 +68,7 @@ TEST_F(display, layout_line_15_on_top_cells_touching_row_15_hidden) {
   ASSERT_NE(strip, nullptr);
   font_desc real = nascom_font;
   nascom_font = {SDL_DisplayFormat(strip), 8, 15, 16};
-  for (unsigned a = 0x0800; a < 0x0C00; a++) ram_set(a, (uint8_t)(a * 5 + (a >> 6)));
+  for (unsigned a = video_first; a <= video_last; a++) ram_set(a, (uint8_t)(a * 5 + (a >> 6)));
   int32_t last = 0;
   slow_write(0x0BCA, 0x41);
   redraw_if_changed(last);
@@ -80,7 +80,7 @@ TEST_F(display, layout_line_15_on_top_cells_touching_row_15_hidden) {
 }
 
 TEST_F(display, every_glyph_drawn_from_the_font) {
-  for (unsigned a = 0x0800; a < 0x0C00; a++) ram_set(a, (uint8_t)a);  // all 256 codes on screen
+  for (unsigned a = video_first; a <= video_last; a++) ram_set(a, (uint8_t)a);  // all 256 codes on screen
   int32_t last = 0;
   slow_write(0x0A0A, 0x20);
   redraw_if_changed(last);
@@ -88,7 +88,7 @@ TEST_F(display, every_glyph_drawn_from_the_font) {
 }
 
 TEST_F(display, no_redraw_until_the_counter_moves) {
-  for (unsigned a = 0x0800; a < 0x0C00; a++) ram_set(a, 0xFF);
+  for (unsigned a = video_first; a <= video_last; a++) ram_set(a, 0xFF);
   int32_t last = 0;
   slow_write(0x0800, 0x41);  // margin column: not counted
   slow_write(0x080A, 0x1F);  // control code: not counted
@@ -104,7 +104,7 @@ TEST_F(display, no_redraw_until_the_counter_moves) {
 
 TEST_F(display, render_item_draws_one_cell_only) {
   RenderItem(&nascom_font, 0xFF, 8, 15);
-  for (unsigned a = 0x0800; a < 0x0C00; a++) ram_set(a, 0x20);
+  for (unsigned a = video_first; a <= video_last; a++) ram_set(a, 0x20);
   ram_set(0x080B, 0xFF);  // what display row 1, column 1 shows
   // compare against a blank screen with 0xFF in that one cell
   for (int y = 0; y < 240; y++)

@@ -101,7 +101,7 @@ TEST_F(machine_test, escape_ends_with_status_0) {
 
 static std::string video_memory() {
   std::string s;
-  for (unsigned a = 0x0800; a < 0x0C00; a++) s += (char)ram_get(a);
+  for (unsigned a = video_first; a <= video_last; a++) s += (char)ram_get(a);
   return s;
 }
 

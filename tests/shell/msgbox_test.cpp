@@ -3,6 +3,7 @@
 // A stand-in zenity on PATH records how it was called.
 #include "machine_state.h"
 #include "msgbox.h"
+#include "internals.h"
 
 #include <sys/stat.h>
 

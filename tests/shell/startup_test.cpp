@@ -1,6 +1,7 @@
 // The real binary, headless, in a temporary folder: start-up order, options,
 // messages on standard error and exit statuses.
 #include "process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -42,7 +43,8 @@ class startup : public ::testing::TestWithParam<startup_case> {};
 
 TEST_P(startup, ends_as_expected) {
   const startup_case &c = GetParam();
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   for (auto &[name, text] : c.files) write_file(dir + "/" + name, text);
   std::vector<std::string> argv = {ostrel_binary()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -58,7 +60,6 @@ TEST_P(startup, ends_as_expected) {
   EXPECT_EQ(err, c.err);
   EXPECT_TRUE(file_exists(dir + "/serialout.txt"));
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 static const std::string usage = "This is Ostrel.  Usage: " + usage_text;
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(shell, startup, ::testing::Values(
 // The banner, then every image in order: monitor, basic.nal, the other words
 // in command-line order, though -v stands between them.
 TEST(shell_verbose, banner_before_loading_in_order) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/mon.nal", loop_image);
   write_file(dir + "/basic.nal", "");
   write_file(dir + "/a.nal", "1000 01 02 03 04 05 06 07 08\n");
@@ -96,11 +98,11 @@ TEST(shell_verbose, banner_before_loading_in_order) {
             "Loading basic.nal\nSuccessfully loaded 0 bytes\n"
             "Loading a.nal\nSuccessfully loaded 8 bytes\n"
             "Loading b.nal\nSuccessfully loaded 0 bytes\n");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(shell_serial, serialout_not_creatable_exits_3_silently) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   for (auto &[name, text] : images) write_file(dir + "/" + name, text);
   ASSERT_EQ(mkdir((dir + "/serialout.txt").c_str(), 0755), 0);
   run_options o;
@@ -109,7 +111,6 @@ TEST(shell_serial, serialout_not_creatable_exits_3_silently) {
   EXPECT_EQ(r.exit_status, 3);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // A few Z80 bytes send "Hi\n" to port 1 and halt; the window stays until the
@@ -118,7 +119,8 @@ TEST(shell_serial, serialout_not_creatable_exits_3_silently) {
 class stop_signal : public ::testing::TestWithParam<int> {};
 
 TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/hi.nal",
              "; LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A\n"
              "; then 65536 passes of a delay loop, so the processor thread is there to be seen, and HALT\n"
@@ -152,7 +154,6 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "Hi\n");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT),
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT),
 // Video that cannot start: the message, status 1, and "serialout.txt"
 // already created and left empty.
 TEST(shell_display, video_failure_is_reported_and_exits_1) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   for (auto &[name, text] : images) write_file(dir + "/" + name, text);
   // No desktop, so the message cannot wait for anyone.
   unsetenv("DISPLAY");
@@ -176,14 +178,14 @@ TEST(shell_display, video_failure_is_reported_and_exits_1) {
   EXPECT_EQ(r.err.rfind("Unable to init SDL: ", 0), 0u) << r.err;
   EXPECT_TRUE(file_exists(dir + "/serialout.txt"));
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // Both threads busy at once: the processor writes the screen and the serial
 // port without pause while the main thread redraws. Under ThreadSanitizer
 // any report lands on standard error.
 TEST(shell_threads, screen_and_serial_writes_while_redrawing) {
-  std::string dir = make_temp_dir();
+  temp_folder folder;
+  const std::string &dir = folder.path;
   write_file(dir + "/busy.nal",
              "; LD HL,080AH / LD A,41H / loop: LD (HL),A / OUT (1),A / INC A / OR 40H / INC L / JR loop\n"
              "0000 21 0A 08 3E 41 77 D3 01\n"
@@ -195,5 +197,4 @@ TEST(shell_threads, screen_and_serial_writes_while_redrawing) {
   std::string serial = read_file(dir + "/serialout.txt");
   ASSERT_GT(serial.size(), 1000u);
   EXPECT_EQ(serial.substr(0, 3), "ABC");
-  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }

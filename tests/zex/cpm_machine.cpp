@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
-#include "ostrel.h"
 #include "simz80.h"
+#include "z80_bus.h"
 
 std::atomic<uint8_t> ram[65536];
 std::string cpm_output;
@@ -48,14 +48,6 @@ int count_period() {
   return budget && periods >= budget;  // restart at 0, where HALT ends the run
 }
 
-void start_registers() {
-  af[0] = af[1] = 0;
-  af_sel = regs_sel = 0;
-  regs[0] = regs[1] = {};
-  ir = ix = iy = IFF = 0;
-  sp = 0;
-}
-
 }  // namespace
 
 bool cpm_load(const std::string &path) {
@@ -63,7 +55,7 @@ bool cpm_load(const std::string &path) {
   if (!f) return false;
   std::vector<char> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (image.empty() || image.size() > bdos - 0x100) return false;
-  for (auto &b : ram) b.store(0, std::memory_order_relaxed);
+  clear_ram();
   ram_set(0x0000, 0x76);                               // HALT
   ram_set(0x0005, 0xC3);                               // JP bdos
   ram_set(0x0006, bdos & 0xFF);
@@ -71,7 +63,7 @@ bool cpm_load(const std::string &path) {
   for (size_t i = 0; i < sizeof bdos_code; ++i) ram_set(bdos + i, bdos_code[i]);
   for (size_t i = 0; i < image.size(); ++i) ram_set(0x100 + i, uint8_t(image[i]));
   cpm_output.clear();
-  start_registers();
+  clear_processor();
   return true;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cpm_machine.h"
-#include "ostrel.h"
+#include "z80_bus.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ void run_exerciser(const char *file, bool short_run) {
   EXPECT_GT(reported, 0) << cpm_output;
 }
 
-TEST(Exerciser, Zexdoc) { run_exerciser("zexdoc.com", false); }
-TEST(Exerciser, Zexall) { run_exerciser("zexall.com", false); }
-TEST(Exerciser, ZexdocShort) { run_exerciser("zexdoc.com", true); }
+TEST(exerciser, Zexdoc) { run_exerciser("zexdoc.com", false); }
+TEST(exerciser, Zexall) { run_exerciser("zexall.com", false); }
+TEST(exerciser, ZexdocShort) { run_exerciser("zexdoc.com", true); }
 
 }  // namespace
