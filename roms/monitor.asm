@@ -235,6 +235,8 @@ loop:	ld sp,(MSP)
 	rst 0x18
 	db S_INLIN
 	jr c,error
+	ld hl,loop		; every command returns to the loop, and a tape read too
+	push hl
 lp1:	ld a,(de)		; skip spaces and the prompt of a line entered again
 	inc de
 	cp ' '
@@ -282,8 +284,6 @@ lp9:	rrca
 	ld e,(hl)
 	inc hl
 	ld d,(hl)
-	ld hl,loop		; every command returns to the loop
-	push hl
 	push de
 	jr args			; and starts with the registers of ARGS
 error:	rst 0x18

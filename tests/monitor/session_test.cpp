@@ -310,3 +310,60 @@ INSTANTIATE_TEST_SUITE_P(
                        {"> C 1000 1001 10" + std::string(110, ' ') + "0", "Error", "> T 1000",
                         "1000 55 00 00 00 00 00 00 00"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A record line as W writes it: address, eight bytes, checksum.
+static std::string record_line(int address, const std::vector<int> &bytes) {
+  char b[8];
+  snprintf(b, sizeof b, "%04X", address);
+  int sum = (address >> 8) + (address & 0xff);
+  for (int v : bytes) sum += v;
+  std::string line = b;
+  for (int v : bytes) {
+    snprintf(b, sizeof b, " %02X", v);
+    line += b;
+  }
+  snprintf(b, sizeof b, " %02X", sum & 0xff);
+  return line + b;
+}
+
+static const std::vector<int> one_to_eight = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// R stores every record and reports the bad ones with their address: a
+// wrong or missing checksum. A long line (a comment after the checksum) is
+// a record like any other; a line that is no record is passed over.
+TEST(monitor_tape, read_reports_bad_records_and_goes_on) {
+  std::string good = record_line(0x1000, one_to_eight);
+  std::string wrong = record_line(0x1008, one_to_eight);
+  wrong.back() ^= 1;
+  std::string t = run_session("R\n" + good + " ; the first record of a tape, with a comment that makes the line " +
+                              "longer than the line buffer of the monitor" + std::string(80, '.') + "\n" +
+                              wrong + "\n" + "1010 11 12 13 14 15 16 17 18\n" + "not a record\n" +
+                              record_line(0x1018, {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28}) + "\n" +
+                              ".\nT 1000 101F\n" + halt_tail);
+  expect_lines(t, {"> R", "Bad 1008", "Bad 1010", "02 bad", "> T 1000 101F", "1000 01 02 03 04 05 06 07 08",
+                   "1008 01 02 03 04 05 06 07 08", "1010 11 12 13 14 15 16 17 18",
+                   "1018 21 22 23 24 25 26 27 28"});
+  EXPECT_EQ(count_lines(t, "Bad 1000"), 0) << t;
+  EXPECT_EQ(count_lines(t, "Bad 1018"), 0) << t;
+}
+
+// W's records read back as a script restore memory without any command:
+// the monitor takes a record line at the prompt as the start of a tape.
+TEST(monitor_tape, records_at_the_prompt_are_read_as_a_tape) {
+  std::string t = run_session(record_line(0x1000, one_to_eight) + "\n" +
+                              record_line(0x1008, {9, 10, 11, 12, 13, 14, 15, 16}) + "\n.\nT 1000 100F\n" +
+                              halt_tail);
+  expect_lines(t, {"> " + record_line(0x1000, one_to_eight), "00 bad", "> T 1000 100F",
+                   "1000 01 02 03 04 05 06 07 08", "1008 09 0A 0B 0C 0D 0E 0F 10"});
+}
+
+// V compares a tape with memory, reports the records that differ, and
+// changes nothing.
+TEST(monitor_tape, verify_reports_what_differs_and_changes_nothing) {
+  std::string block = record_line(0x1000, one_to_eight) + "\n" + record_line(0x1008, one_to_eight) + "\n";
+  std::string t = run_session("M 100C\n55\n.\nV\n" + block + ".\nT 1000 100F\n" + halt_tail,
+                              {{"block.nal", block}}, {"block.nal"});
+  expect_lines(t, {"> V", "Bad 1008", "01 bad", "> T 1000 100F", "1000 01 02 03 04 05 06 07 08",
+                   "1008 01 02 03 04 55 06 07 08"});
+  EXPECT_EQ(count_lines(t, "Bad 1000"), 0) << t;
+}
