@@ -60,7 +60,7 @@ REGIX:	equ REGS+10
 REGIY:	equ REGS+12
 REGSP:	equ REGS+14
 BPN:	equ 0x0cea		; planted breakpoints
-BPLIST:	equ 0x0ceb		; each: address (word) and the byte it replaced; 3 at most
+BPLIST:	equ 0x0ceb		; each: address (word), the byte it replaced, a spare; 3 at most
 
 ; Key repeat, counted in keyboard scans (RIN scans about every 1.5 ms).
 REPFST:	equ 255			; held this long before the first repeat

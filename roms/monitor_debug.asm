@@ -209,9 +209,8 @@ unplant:
 	ld (de),a
 	jr unplant
 ; HL = BPLIST entry A.
-bpent:	ld l,a
+bpent:	add a,a
 	add a,a
-	add a,l
 	add a,BPLIST&0xff
 	ld l,a
 	ld h,BPLIST>>8

@@ -34,8 +34,7 @@ kbd:	push bc
 	inc hl
 	ld (SCANS),hl
 	call kscan
-	ld hl,KEY
-	jr nc,kbd3
+	ld hl,KEY		; (none held: C is 56, whose character is none)
 	ld a,c
 	cp (hl)
 	ld (hl),a
@@ -50,7 +49,6 @@ kbd1:	ld (hl),a
 	cp 1			; 0: no character
 	ccf
 	jr kbd5
-kbd3:	ld (hl),c		; none held (C is past the last key)
 kbd4:	or a
 kbd5:	pop hl
 	pop de
@@ -134,3 +132,4 @@ ktab:	db 'H','B','5','F','X','T',0x13
 	db ':','/','0','2','1','P','['
 	db 'G','V','4','C',' ','R',']'
 	db 0x08,0x0d,'-',0,0,0,0x0d
+	db 0			; 56: no key

@@ -221,11 +221,14 @@ inl10:	ld (CURSOR),hl		; the cursor to the last row (its hidden column 0),
 	ld (CURCH),a
 	ld a,0x0d
 	rst 0x30
+	ld a,b
+	sub LINBUF>>8		; not 0: the line was too long
 	ld h,b
 	ld l,c
-	ld a,b
-	cp LINBUF>>8
-	jr nz,inl13
+	jr z,inl11
+	ld hl,LINBUF
+	scf
+	jr inl14
 inl11:	ld a,l			; drop trailing spaces
 	cp LINBUF&0xff
 	jr z,inl12
@@ -235,10 +238,6 @@ inl11:	ld a,l			; drop trailing spaces
 	jr z,inl11
 	inc hl
 inl12:	or a
-	db 0x3e			; (ld a,n: passes over the scf)
-inl13:	scf
-	jr nc,inl14
-	ld hl,LINBUF		; too long
 inl14:	ld (hl),0
 	ld de,LINBUF
 	pop hl

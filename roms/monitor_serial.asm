@@ -66,14 +66,18 @@ inp:	ld a,(SMODE)
 	jp kbd
 
 ; A waiting serial byte: carry set with A = the byte, line ends made 0x0D.
-; Carry clear if none. The input ends with a 0xFF byte (the emulator's mark
-; for the end of its file): that ends script and X mode.
+; Carry clear if none. A 0xFF byte after which nothing waits is the end of
+; the input: that ends script and X mode.
 srin:	in a,(2)
 	rla
 	ret nc
 	in a,(1)
 	cp 0xff
 	jr nz,sr1
+	in a,(2)
+	rla
+	ld a,0xff
+	ret c			; a real 0xFF byte: more input waits
 	ld a,1			; the end of the input (carry is clear)
 	ld (SEOF),a
 	dec a
@@ -181,7 +185,6 @@ rl1:	call srin
 	rst 0x18
 	db S_KBD
 	ret c
-	rst 0x38
 	jr rl1
 rl2:	cp 0x0d
 	jr z,rl3
