@@ -3,11 +3,13 @@
 ;
 ; A breakpoint is an RST 20 byte planted over an instruction. The machine
 ; has no step interrupt, so a single step plants breakpoints where the
-; instruction can go next (after it, and at the target of a jump, call,
-; return or restart, taken or not) and runs the program from its stored
-; registers until it reaches one. Each planted byte is listed in BPLIST
-; and put back, the last first, whenever the monitor gets control; bytes
-; in ROM take no breakpoint, so a call into the monitor is stepped over.
+; instruction can go next (after it, and at the target of a jump, call or
+; return, taken or not) and runs the program from its stored registers
+; until it reaches one. Each planted byte is listed in BPLIST and put back,
+; the last first, whenever the monitor gets control. Bytes in ROM take no
+; breakpoint, so a restart or a call into the monitor is stepped over.
+; Instructions with the DD or FD prefix are not stepped (the ROM has no
+; room for their lengths).
 ;
 ;   REGS  PC AF BC DE HL IX IY SP   (a word each, as shown), after JPGO
 ;
@@ -236,10 +238,10 @@ match:	ld a,(hl)
 	ret z
 	jr match
 
-; The instructions without a prefix: mask, value, and where they go (bit 7
-; to HL, 6 to the word on the stack, 5 to the word after the opcode, 4 by
-; the displacement after it) with their length (RCAL and SCAL with their
-; byte). A restart goes into the ROM, which takes no breakpoint.
+; The instructions without a prefix (and CB with its second byte): mask,
+; value, and where they go (bit 7 to HL, 6 to the word on the stack, 5 to
+; the word after the opcode, 4 by the displacement after it) with their
+; length (RCAL and SCAL with their byte). A restart goes into the ROM.
 optab:	db 0xff,0xcb,2		; CB prefix: bits, shifts, rotations
 	db 0xff,0xe9,0x81	; JP (HL)
 	db 0xff,0xc9,0x41	; RET

@@ -10,7 +10,8 @@
 ; monitor reads its keys from here as well as from the keyboard and copies
 ; all it prints here, each newline as one 0x0A; input lines may end in LF,
 ; CR or CR LF. When the input ends it goes back to the keyboard alone.
-; R and W move memory through the port as ".nas" text records.
+; R and W move memory through the port as ".nas" text records, V checks
+; them against memory.
 
 ; RST 30 ROUT: A to the screen, and to the serial port in script or X
 ; mode (W sends it there only); every register and flag is kept.
