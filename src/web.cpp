@@ -87,7 +87,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ostrel_serial_input(const char *path) {
 }
 
 // Everything sent to the serial port so far, into "serialout.txt" for the download.
-extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_flush_serial() { fflush(serial_out); }
+extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_flush_serial() { serial_flush(); }
 
 // Milliseconds of machine time run so far (slices of 900 instructions), for
 // the benchmark that checks the pace.

@@ -5,7 +5,9 @@
 #   tools/setup.sh test   all of that, plus what the test suite needs
 set -eu
 
-run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
+# x11-utils: xmessage, the message box on a desktop without zenity (which,
+# where installed, is used instead, but is too heavy to install for one box).
+run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm x11-utils"
 web_pkgs="$run_pkgs emscripten"
 test_pkgs="$web_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix chromium"
 

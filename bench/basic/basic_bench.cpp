@@ -18,6 +18,9 @@
 #include "ostrel.h"
 #include "simz80.h"
 
+// No window here to be closed.
+void look_for_window_close() {}
+
 namespace {
 
 uint64_t executed;
@@ -47,18 +50,21 @@ uint64_t run(const char *monitor, const char *basic, int n) {
   std::string script = "J\n10 FOR I=1 TO " + std::to_string(n) +
                        "\n20 A=(A+I*3)/2\n30 NEXT I\n40 POKE &D000,118:X=USR(&D000)\nRUN\n";
   serial_in = tmpfile();
-  serial_out = tmpfile();
-  if (!serial_in || !serial_out || std::fputs(script.c_str(), serial_in) < 0) {
+  FILE *serial_scratch = tmpfile();
+  if (!serial_in || !serial_scratch || std::fputs(script.c_str(), serial_in) < 0) {
     std::fprintf(stderr, "basic_bench: cannot make a scratch file\n");
     std::exit(1);
   }
   std::rewind(serial_in);
   serial_input_available = 1;
+  serial_out_fd = fileno(serial_scratch);
   executed = 0;
   simz80(0, 1, count_one);
+  serial_flush();
   std::fclose(serial_in);
-  std::fclose(serial_out);
-  serial_in = serial_out = nullptr;
+  std::fclose(serial_scratch);
+  serial_in = nullptr;
+  serial_out_fd = -1;
   return executed;
 }
 

@@ -161,7 +161,7 @@ TEST(basic_session, PrintSeparatorsVariablesAndFunctions) {
   expect_halted(s);
   auto lines = lines_of(s.transcript);
   for (const row &r : table) EXPECT_EQ(after(lines, r.typed, 1)[0], r.shown) << r.typed;
-  EXPECT_EQ(after(lines, "PRINT \"AB\";", 2)[1], "OK");
+  EXPECT_EQ(after(lines, "PRINT \"AB\";", 2), (std::vector<std::string>{"AB", "OK"}));
 }
 
 TEST(basic_session, ForNextGosubAndIf) {
