@@ -204,7 +204,7 @@ nscal:	equ ($-scaltab)/2
 ; ---- cold start -------------------------------------------------------
 cold:	call unplant		; a reset may come while a breakpoint is planted
 	ld hl,PORT0
-	ld b,0
+	ld b,a			; (A = 0 after unplant): all 256 bytes
 	call zero
 	rst 0x28		; rows 1-15 blank, the cursor in row 1
 	db 0x0c,0

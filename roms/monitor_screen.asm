@@ -121,6 +121,7 @@ newln:	ld a,l
 	call down
 	jr nz,nl1
 scroll:	push hl
+	push bc			; (C: the mark)
 	ld hl,VIDEO+64
 	ld de,VIDEO
 	ld bc,14*64
@@ -129,6 +130,7 @@ scroll:	push hl
 	ld de,-64
 	add hl,de
 	ld (INLPOS),hl
+	pop bc
 	pop hl
 nl1:	ld (hl),c
 ; Blank the visible part of the line at HL (its start); HL = its first cell.

@@ -306,6 +306,15 @@ INSTANTIATE_TEST_SUITE_P(
         long_line_case{"command_over_two_rows", "T 1000" + std::string(40, ' ') + "1008\n",
                        {"> T 1000" + std::string(40, ' ') + "1008", "1000 00 00 00 00 00 00 00 00",
                         "1008 00 00 00 00 00 00 00 00", "> M 1F00"}},
+        // At the bottom of the screen the line scrolls up as it wraps.
+        long_line_case{"command_over_two_rows_at_the_bottom",
+                       [] {
+                         std::string s;
+                         for (int i = 0; i < 16; i++) s += "A 1 2\n";
+                         return s + "T 1000" + std::string(40, ' ') + "1008\n";
+                       }(),
+                       {"> T 1000" + std::string(40, ' ') + "1008", "1000 00 00 00 00 00 00 00 00",
+                        "1008 00 00 00 00 00 00 00 00", "> M 1F00"}},
         long_line_case{"command_too_long", "M 1000\n55\n.\nC 1000 1001 10" + std::string(110, ' ') + "0\nT 1000\n",
                        {"> C 1000 1001 10" + std::string(110, ' ') + "0", "Error", "> T 1000",
                         "1000 55 00 00 00 00 00 00 00"}}),
@@ -459,4 +468,15 @@ TEST(monitor_session, inlin_gives_the_offset_of_its_start) {
       "M 1000\nEF 3F 20 00 DF 63 3A 3F 0C DF 68 DF 6A C9\n.\n"  // PRS "? "; INLIN; LD A,(INLOFS); B2HEX
       "E 1000\n12\n" + halt_tail);
   expect_lines(t, {"> E 1000", "? 12", "02"});
+}
+
+// The same at the bottom of the screen with an answer that wraps, so the
+// screen scrolls while INLIN reads.
+TEST(monitor_session, inlin_offset_survives_a_scroll) {
+  std::string fill;
+  for (int i = 0; i < 16; i++) fill += "A 1 2\n";
+  std::string answer(60, '1');
+  std::string t = run_session("M 1000\nEF 3F 20 00 DF 63 3A 3F 0C DF 68 DF 6A C9\n.\n" + fill + "E 1000\n" + answer +
+                              "\n" + halt_tail);
+  expect_lines(t, {"> E 1000", "? " + answer, "02"});
 }
