@@ -60,14 +60,14 @@ crt2:	cp 0x0d
 	cp 0x08
 	jr z,bs
 	cp 0x0c
-	jp z,cls
-	cp 0x11
+	jr z,cls
+	sub 0x11
 	jr z,left
-	cp 0x12
+	dec a
 	jr z,right
-	cp 0x13
+	dec a
 	jr z,up
-	cp 0x14
+	dec a
 	jr z,down
 	ret
 
@@ -98,7 +98,7 @@ lineno:	push hl
 	pop hl
 	ret
 
-; Up and down stop at row 1 and row 15.
+; Up and down stop at row 1 and row 15 (down: Z set when it stays).
 up:	call lineno
 	or a
 	ret z
@@ -118,13 +118,10 @@ newline:
 newln:	ld a,l
 	and 0xc0
 	ld l,a
-	call lineno
-	cp 14
-	jr z,scroll
-	ld de,64
-	add hl,de
-	jr nl1
+	call down
+	jr nz,nl1
 scroll:	push hl
+	push bc			; (C: the mark)
 	ld hl,VIDEO+64
 	ld de,VIDEO
 	ld bc,14*64
@@ -133,18 +130,18 @@ scroll:	push hl
 	ld de,-64
 	add hl,de
 	ld (INLPOS),hl
+	pop bc
 	pop hl
 nl1:	ld (hl),c
 ; Blank the visible part of the line at HL (its start); HL = its first cell.
-clrln:	ld de,COL0
-	add hl,de
+clrln:	ld a,l
+	or COL0
+	ld l,a
 	push hl
-	ld d,h
-	ld e,l
-	inc de
-	ld (hl),' '
-	ld bc,NCOLS-1
-	ldir
+	ld b,NCOLS
+cl1:	ld (hl),' '
+	inc hl
+	djnz cl1
 	pop hl
 	ret
 
@@ -179,88 +176,70 @@ inl2:	ld hl,(CURSOR)		; the cursor's cell holds its glyph, not the character
 	ld a,l
 	and 0xc0
 	ld l,a
-	ld de,-64
 inl3:	ld a,(hl)		; up to the line's first row (row 1 at most)
 	dec a
 	jr nz,inl4
-	call lineno
-	or a
-	jr z,inl4
-	add hl,de
-	jr inl3
+	call up
+	jr nz,inl3
 inl4:	xor a
 	ld (INLOFS),a
-	ld c,a			; C: set when a character lies past LINMAX
-	ld de,LINBUF
+	ld bc,LINBUF		; BC: where the next character goes
 inl5:	push hl			; copy one row
 	ld a,l
 	or COL0
 	ld l,a
-	ld b,NCOLS
-inl6:	push de			; the cell where INLIN started?
-	ld de,(INLPOS)
-	ld a,l
-	cp e
+	ld e,NCOLS
+inl6:	ld a,(INLPOS)		; the cell where INLIN started?
+	cp l
 	jr nz,inl7
-	ld a,h
-	cp d
-inl7:	pop de
-	jr nz,inl8
-	ld a,e
+	ld a,(INLPOS+1)
+	cp h
+	jr nz,inl7
+	ld a,c
 	sub LINBUF&0xff
 	ld (INLOFS),a
-inl8:	ld a,(hl)
+inl7:	ld a,(hl)
 	inc hl
-	ex de,hl
-	ld (hl),a
-	ld a,l
+	ld (bc),a
+	ld a,c
 	cp (LINBUF+LINMAX)&0xff
-	jr c,inl9
-	ld a,(hl)		; the buffer is full: only spaces may follow
-	sub ' '
-	or c
-	ld c,a
-	dec hl
-inl9:	inc hl
-	ex de,hl
-	djnz inl6
+	jr c,inl8
+	ld a,(bc)		; the buffer is full: only spaces may follow,
+	cp ' '
+	jr z,inl9
+	ld b,0			; else the rest goes to the ROM, and the line is too long
+inl8:	inc bc
+inl9:	dec e
+	jr nz,inl6
 	pop hl
-	call lineno		; on to the next row if it continues this one
-	cp 14
-	jr z,inl11
-	push de
-	ld de,64
-	add hl,de
+	call down		; on to the next row if it continues this one
+	jr z,inl10
 	ld a,(hl)
 	dec a
-	jr nz,inl10
-	pop de
-	jr inl5
-inl10:	ld de,-64		; back to the last row
-	add hl,de
-	pop de
-inl11:	ld a,l			; the cursor to the last row, then a newline below it
-	or COL0
-	ld l,a
-	ld (CURSOR),hl
-	ld a,(hl)
+	jr z,inl5
+	call up			; back to the last row
+inl10:	ld (CURSOR),hl		; the cursor to the last row (its hidden column 0),
+	ld a,(hl)		; then a newline below it
 	ld (CURCH),a
 	ld a,0x0d
 	rst 0x30
-	ex de,hl
-inl12:	ld a,l			; drop trailing spaces
+	ld a,b
+	sub LINBUF>>8		; not 0: the line was too long
+	ld h,b
+	ld l,c
+	jr z,inl11
+	ld hl,LINBUF
+	scf
+	jr inl14
+inl11:	ld a,l			; drop trailing spaces
 	cp LINBUF&0xff
-	jr z,inl13
+	jr z,inl12
 	dec hl
 	ld a,(hl)
 	cp ' '
-	jr z,inl12
+	jr z,inl11
 	inc hl
-inl13:	ld a,c
-	or a
-	jr z,inl14
-	ld hl,LINBUF		; too long
-	scf
+inl12:	or a
 inl14:	ld (hl),0
 	ld de,LINBUF
 	pop hl
