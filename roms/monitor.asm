@@ -26,31 +26,44 @@ CURSCH:	equ 0x5f		; the cursor's glyph
 
 ; ---- workspace: 0x0C00 to 0x0CFF, cleared at cold start -----------------
 ; PORT0, at 0x0C00, is in nascom.inc: BASIC keeps it up to date too.
-KMAP:	equ 0x0c01		; keyboard rows 0-8 as seen at the last scan, 1 = held
+KEY:	equ 0x0c01		; the key held at the last scan (56: none)
 ARGN:	equ 0x0c0b		; number of arguments on the last line
 ARG1:	equ 0x0c0c		; ARG1 .. ARG10, one word each
 ARG2:	equ 0x0c0e
 ARG3:	equ 0x0c10
 KNEW:	equ 0x0c20		; keyboard rows 0-8 of this scan, 1 = held
-RMASK:	equ 0x0c29		; repeating key: its bit (0 = none)
-RROW:	equ 0x0c2a		; repeating key: low byte of its row's address in KNEW
-RIDX:	equ 0x0c2b		; repeating key: index in the key table
-RCNT:	equ 0x0c2c		; scans left until the next repeat (word)
+RCNT:	equ KEY+1		; scans left until the held key repeats
 CURSOR:	equ 0x0c2e		; cursor: address in video memory (word)
 CURCH:	equ 0x0c30		; the character under the cursor
-SMODE:	equ 0x0c31		; 1 while reading the serial port (script or X mode)
+SMODE:	equ 0x0c31		; bit 0: X mode, bit 1: script mode (both read and copy the serial port)
 NOSCR:	equ 0x0c32		; 1 while output goes to the serial port only (W)
-SKIPLF:	equ 0x0c33		; 1 after a serial CR: an LF straight after it is dropped
+PREVB:	equ 0x0c33		; the serial byte before: an LF straight after a CR is dropped
 SEOF:	equ 0x0c34		; 1 once the serial input has ended
-LEDSAV:	equ 0x0c35		; drive LED before R or W turned it on
 BRKADR:	equ 0x0c36		; breakpoint address, 0 = none (word)
-BRKBYT:	equ 0x0c38		; the byte the breakpoint replaced
-BRKON:	equ 0x0c39		; 1 while the breakpoint is planted
-CMD:	equ 0x0c3a		; command letter of the line being run
-LINBUF:	equ 0x0c40		; the entered line, 48 characters and a 0
+SCANS:	equ 0x0c3c		; keyboard scans (KBD, as RIN and INLIN wait too; word, wraps)
+INLOFS:	equ 0x0c3f		; INLIN: offset in LINBUF of the cursor at the call
+LINBUF:	equ 0x0c40		; the entered line: three rows and a 0 (LINMAX characters at most)
+LINMAX:	equ 120
+INLPOS:	equ 0x0cd1		; INLIN: the cursor at the call (word)
+BADS:	equ 0x0cd3		; bad records of the tape being read
+VERIFY:	equ BADS+1		; 1 while V compares instead of storing
+CONT:	equ 0x0cd6		; 1 while E steps before running on
+MSP:	equ 0x0cd7		; the monitor's stack pointer at the prompt (word)
+JPGO:	equ 0x0cd9		; a JP to the stored PC, which follows
+REGS:	equ 0x0cda		; a stopped program's registers, as monitor_debug.asm shows
+REGPC:	equ REGS
+REGAF:	equ REGS+2
+REGBC:	equ REGS+4
+REGDE:	equ REGS+6
+REGHL:	equ REGS+8
+REGIX:	equ REGS+10
+REGIY:	equ REGS+12
+REGSP:	equ REGS+14
+BPN:	equ 0x0cea		; planted breakpoints
+BPLIST:	equ 0x0ceb		; each: address (word), the byte it replaced, a spare; 3 at most
 
 ; Key repeat, counted in keyboard scans (RIN scans about every 1.5 ms).
-REPFST:	equ 330			; held this long before the first repeat
+REPFST:	equ 255			; held this long before the first repeat
 REPNXT:	equ 40			; then one repeat per this many scans
 
 ; ---- restarts ---------------------------------------------------------
@@ -60,8 +73,11 @@ REPNXT:	equ 40			; then one repeat per this many scans
 	jp cold
 	ds 0x08-$
 
-; RST 08 RIN: wait for an input character, returned in A.
-	jp rin
+; RST 08 RIN: wait for an input character from IN, returned in A.
+rin:	call inp
+	ret c
+	rst 0x38
+	jr rin
 	ds 0x10-$
 
 ; RST 10 RCAL: call the routine at the address after the displacement byte
@@ -71,7 +87,7 @@ REPNXT:	equ 40			; then one repeat per this many scans
 	push de
 	call inline
 	jr rcal
-	ds 0x18-$
+
 
 ; RST 18 SCAL: call routine number nn (the byte after the restart).
 	push hl
@@ -79,24 +95,40 @@ REPNXT:	equ 40			; then one repeat per this many scans
 	push de
 	call inline
 	jr scal
-	ds 0x20-$
 
 ; RST 20 BRKPT: breakpoint, shows the registers and returns to the monitor.
+; PC is the address of the restart byte.
+	ex (sp),hl
+	dec hl
+	ld (REGPC),hl
 	jp brkpt
-	ds 0x28-$
 
 ; RST 28 PRS: print the string that follows, up to a 00 byte.
 	ex (sp),hl
 	push af
 	jr prs1
+prs2:	pop af
+	ex (sp),hl
+	ret
 	ds 0x30-$
 
 ; RST 30 ROUT: output A; every register and flag is kept.
 	jp rout
+; B xxxx: the breakpoint that E plants; B 0 clears it.
+cmd_b:	ld (BRKADR),hl
+	ret
 	ds 0x38-$
 
 ; RST 38 RDEL: a short delay, about a millisecond.
-	jp rdel
+rdel:	push af
+	push bc
+	ld bc,4
+rdel1:	djnz rdel1
+	dec c
+	jr nz,rdel1
+	pop bc
+	pop af
+	ret
 
 ; RCAL and SCAL share the step that fetches the byte after the restart.
 ; Entered with HL, AF, DE pushed below the return address; returns A = the
@@ -133,7 +165,7 @@ scal1:	add a,a
 	inc hl
 	ld d,(hl)
 	ex de,hl
-; Go to HL with the caller's DE, AF and HL back in place.
+; Go to HL with the caller's DE, AF and HL back in place (RCAL, SCAL).
 jumpto:	pop de
 	pop af
 	ex (sp),hl
@@ -145,13 +177,10 @@ prs1:	ld a,(hl)
 	jr z,prs2
 	rst 0x30
 	jr prs1
-prs2:	pop af
-	ex (sp),hl
-	ret
 
 ; Routine numbers 5B to 6D, in order: the NAS-SYS 3 interface is this table.
 scaltab:
-	dw loop			; 5B MRET
+	dw mret			; 5B MRET
 	dw error		; 5C (not provided)
 	dw tdel			; 5D TDEL
 	dw fflp			; 5E FFLP
@@ -173,97 +202,125 @@ scaltab:
 nscal:	equ ($-scaltab)/2
 
 ; ---- cold start -------------------------------------------------------
-cold:	call brkoff		; a reset may come while a breakpoint is planted
-	xor a
-	out (0),a
+cold:	call unplant		; a reset may come while a breakpoint is planted
 	ld hl,PORT0
-	ld de,PORT0+1
-	ld (hl),a
-	ld bc,0xff
-	ldir
-	ld hl,VIDEO
-	ld de,VIDEO+1
-	ld (hl),' '
-	ld bc,0x3ff
-	ldir
+	ld b,a			; (A = 0 after unplant): all 256 bytes
+	call zero
+	rst 0x28		; rows 1-15 blank, the cursor in row 1
+	db 0x0c,0
+	ld hl,TOPROW
+	call clrln
+	ex de,hl
 	ld hl,title
-	ld de,TOPROW+COL0
 	ld bc,titlen
 	ldir
-	ld hl,VIDEO+COL0
-	ld (CURSOR),hl
-	ld a,' '
-	ld (CURCH),a
 ; With the drive LED on, port 2 shows whether serial input waits: the
 ; emulator started with an input file. Then that file drives the monitor.
-	ld a,LEDBIT
-	call setled
+	call ledon
 	in a,(2)
-	rla
-	jr c,cold1
-	xor a
-	call setled
-	jr loop
-cold1:	ld a,1
+	rlca			; bit 7 to bit 1: SMODE's script bit
+	rlca
+	and 2
 	ld (SMODE),a
+	call smled
 
 ; ---- command loop (SCAL MRET comes here) ------------------------------
-loop:	ld sp,STACK
-	call brkoff
+mret:	ld hl,STACK
+	ld (MSP),hl
+loop:	ld sp,(MSP)
+	call unplant
 	call fresh
 	rst 0x28
 	db "> ",0
-	call inlin
+	rst 0x18
+	db S_INLIN
+	jr c,error
+	ld hl,loop		; every command returns to the loop, and a tape read too
+	push hl
 lp1:	ld a,(de)		; skip spaces and the prompt of a line entered again
-	cp ' '
-	jr z,lp2
-	cp '>'
-	jr nz,lp3
-lp2:	inc de
-	jr lp1
-lp3:	or a
-	jr z,loop
-	call upper
-	ld (CMD),a
 	inc de
+	cp ' '
+	jr z,lp1
+	cp '>'
+	jr z,lp1
+	or a
+	jr z,loop
+	ld c,a
+	ld a,(de)		; two hex digits: a tape record, if it is one;
+	call hexval		; then R reads the rest of the tape
+	jr c,lp5
+	dec de
+	push de
+	call tape
+	pop de
+	jp nc,rtape
+	inc de
+lp5:	push bc
 	call getargs
 	jr c,error
-	ld hl,loop		; every command returns to the loop
-	push hl
-	ld a,(CMD)
-	cp 'A'
-	jp z,cmd_a
-	cp 'B'
-	jp z,cmd_b
-	cp 'C'
-	jp z,cmd_c
-	cp 'E'
-	jp z,cmd_e
-	cp 'J'
-	jp z,cmd_j
-	cp 'M'
-	jp z,cmd_m
-	cp 'R'
-	jp z,cmd_r
-	cp 'T'
-	jp z,cmd_t
-	cp 'W'
-	jp z,cmd_w
-	cp 'X'
-	jp z,cmd_x
-	cp 'Z'
-	jp z,cmd_z
-error:	call errm
+	pop bc
+	ld a,c
+	ld hl,cmdtab
+lp6:	bit 6,(hl)		; the end of the table
+	jr z,error
+	cp (hl)
+	inc hl
+	jr z,lp7
+	inc hl
+	inc hl
+	inc hl
+	jr lp6
+lp7:	ld a,(ARGN)		; may it have that many arguments?
+	cp 7
+	jr c,lp8
+	ld a,7
+lp8:	ld b,a
+	inc b
+	ld a,(hl)
+lp9:	rrca
+	djnz lp9
+	jr nc,error
+	inc hl
+	ld e,(hl)
+	inc hl
+	ld d,(hl)
+	push de
+	jr args			; and starts with the registers of ARGS
+error:	rst 0x18
+	db S_ERRM
 	jr loop
 
-; Check the argument count: B = fewest, C = most; then fall into ARGS.
-chkarg:	ld hl,ARGN
-	ld a,(hl)
-	cp b
-	jr c,error
-	ld a,c
-	cp (hl)
-	jr c,error
+; The commands: letter, the numbers of arguments it takes (bit n: n, bit
+; 7: 7 or more), where it starts.
+cmdtab:	db 'A',0x04
+	dw cmd_a
+	db 'B',0x02
+	dw cmd_b
+	db 'C',0x08
+	dw cmd_c
+	db 'E',0xff
+	dw cmd_e
+	db 'G',0x05
+	dw cmd_g
+	db 'J',0x01
+	dw BASCLD
+	db 'M',0x02
+	dw cmd_m
+	db 'R',0x01
+	dw cmd_r
+	db 'S',0x03
+	dw cmd_s
+	db 'T',0x06
+	dw cmd_t
+	db 'V',0x01
+	dw cmd_v
+	db 'W',0x04
+	dw cmd_w
+	db 'X',0x03
+	dw cmd_x
+	db 'Z',0x01
+	dw BASWRM
+	db 0
 
 ; SCAL ARGS: HL = ARG1, DE = ARG2, BC = ARG3, A = ARGN.
 args:	ld hl,(ARG1)
@@ -275,31 +332,33 @@ args:	ld hl,(ARG1)
 ; Read up to ten hex numbers from DE into ARG1..ARG10 and their count into
 ; ARGN. Carry set if the text holds something else.
 getargs:
+	ld hl,ARGN		; arguments not given are 0
+	ld b,21
+	call zero
 	ld bc,ARG1
-	xor a
-	ld (ARGN),a
-ga1:	call num
+ga1:	rst 0x18
+	db S_NUM
 	ret c
 	or a
 	ret z
-	ld a,(ARGN)
-	cp 10
+	ld a,c
+	cp (ARG1+20)&0xff
 	scf
 	ret z
-	inc a
-	ld (ARGN),a
 	ld a,l
 	ld (bc),a
 	inc bc
 	ld a,h
 	ld (bc),a
 	inc bc
+	ld hl,ARGN
+	inc (hl)
 	jr ga1
 
 ; SCAL NUM: read a hex number at DE, after any spaces. Returns HL = its
 ; value (the last four digits count), A = the number of digits (0: none,
 ; the line has ended), DE past it; carry set if the number is followed by
-; something other than a space or the line's end.
+; something other than a space, a control character or the line's end.
 num:	push bc
 	ld hl,0
 	ld c,l
@@ -316,30 +375,30 @@ num1:	ld a,(de)
 	inc c
 	inc de
 	jr num1
-num2:	ld a,(de)
-	or a
-	jr z,num3
-	cp ' '
-	jr z,num3
-	scf
-num3:	ld a,c
+num2:	ld a,(de)		; a space, the end or a control character may follow
+	cp 0x21
+	ccf
+	ld a,c
 	pop bc
 	ret
 
 ; A hex digit in A (either case) to its value; carry set if it is none.
-hexval:	cp 'a'
-	jr c,hv1
-	sub 0x20
-hv1:	sub '0'
-	ret c
+hexval:	sub '0'
 	cp 10
 	ccf
 	ret nc
-	sub 7
-	cp 10
-	ret c
-	cp 16
+	or 0x20			; A-F as a-f
+	sub 'a'-'0'
+	cp 6
 	ccf
+	ret c
+	add a,10
+	ret
+
+; B bytes from HL on to 0.
+zero:	ld (hl),0
+	inc hl
+	djnz zero
 	ret
 
 skipsp:	ld a,(de)
@@ -348,32 +407,22 @@ skipsp:	ld a,(de)
 	inc de
 	jr skipsp
 
-upper:	cp 'a'
-	ret c
-	cp 'z'+1
-	ret nc
-	sub 0x20
-	ret
-
 ; ---- output helpers ---------------------------------------------------
 ; SCAL TBCD3: HL as four hex digits and a space.
-tbcd3:	call hexhl
-	jr space
-hexhl:	push af
-	ld a,h
-	call b2hex
-	ld a,l
-	call b2hex
+tbcd3:	push af
+	call hexhl
 	pop af
-	ret
+	jr space
 ; SCAL TBCD2: A as two hex digits and a space.
 tbcd2:	call b2hex
 ; SCAL SPACE.
 space:	push af
 	ld a,' '
-	rst 0x30
-	pop af
-	ret
+	jr sp1
+; HL as four hex digits; A is lost.
+hexhl:	ld a,h
+	call b2hex
+	ld a,l
 ; SCAL B2HEX: A as two hex digits.
 b2hex:	push af
 	rrca
@@ -382,53 +431,41 @@ b2hex:	push af
 	rrca
 	call nibble
 	pop af
-	push af
-	call nibble
-	pop af
-	ret
-nibble:	and 0x0f
-	cp 10
-	jr c,nib1
-	add a,7
-nib1:	add a,'0'
+nibble:	push af
+	and 0x0f
+	add a,0x90
+	daa
+	adc a,0x40
+	daa
 	rst 0x30
+	pop af
 	ret
 ; SCAL CRLF: a newline.
 crlf:	push af
 	ld a,0x0d
-	rst 0x30
+sp1:	rst 0x30
 	pop af
 	ret
-; A newline unless the cursor is already at the start of a line.
-fresh:	push af
-	ld a,(CURSOR)
+; A newline unless the cursor is already at the start of a row.
+fresh:	ld a,(CURSOR)
 	and 0x3f
 	cp COL0
-	call nz,crlf
-	pop af
-	ret
+	ret z
+	jr crlf
 ; SCAL ERRM: the error message.
 errm:	rst 0x28
 	db "Error",0x0d,0
 	ret
 ; SCAL TX1: HL and DE as hex, each with a space.
-tx1:	call tbcd3
+tx1:	rst 0x18
+	db S_TBCD3
 	ex de,hl
-	call tbcd3
+	rst 0x18
+	db S_TBCD3
 	ex de,hl
 	ret
 
 ; ---- delays and port 0 ------------------------------------------------
-rdel:	push af
-	push bc
-	ld c,4
-rdel1:	ld b,0
-rdel2:	djnz rdel2
-	dec c
-	jr nz,rdel1
-	pop bc
-	pop af
-	ret
 ; SCAL TDEL: about a quarter of a second.
 tdel:	push bc
 	ld b,0
@@ -439,36 +476,41 @@ tdel1:	rst 0x38
 ; SCAL FFLP: pulse the port 0 bits set in A (flip them and back), as the
 ; keyboard's row counter wants; PORT0 is left as it was.
 fflp:	push af
-	push bc
-	ld b,a
-	ld a,(PORT0)
-	xor b
+	push hl
+	ld hl,PORT0
+	xor (hl)
 	out (0),a
-	ld a,(PORT0)
+	ld a,(hl)
 	out (0),a
-	pop bc
+	pop hl
 	pop af
 	ret
 ; SCAL MFLP: flip the drive LED.
 mflp:	push af
 	ld a,(PORT0)
-	xor LEDBIT
-	ld (PORT0),a
-	out (0),a
+	cpl
+	and LEDBIT
+	call setled
 	pop af
 	ret
-; Drive LED on (A = LED) or off (A = 0), the other port 0 bits kept.
-setled:	push bc
-	ld b,a
-	ld a,(PORT0)
-	and 0xff-LEDBIT
-	or b
-	ld (PORT0),a
+; The drive LED on in script and X mode, else off.
+smled:	ld a,(SMODE)
+	or a
+	jr z,setled
+; The drive LED on, as R and W want it.
+ledon:	ld a,LEDBIT
+; Drive LED on (A = LEDBIT) or off (A = 0), the other port 0 bits kept.
+setled:	push hl
+	ld hl,PORT0
+	res 4,(hl)
+	or (hl)
+	ld (hl),a
 	out (0),a
-	pop bc
+	pop hl
 	ret
 
 	include "monitor_commands.asm"
+	include "monitor_debug.asm"
 	include "monitor_screen.asm"
 	include "monitor_keyboard.asm"
 	include "monitor_serial.asm"

@@ -24,66 +24,39 @@
 ; KBD (SCAL 61) scans once; IN (SCAL 62) and RIN use it.
 
 ; SCAL KBD: carry set and A = the character if a key was newly pressed or
-; repeats; carry clear if not. BC, DE and HL are kept.
+; repeats; carry clear if not. BC, DE and HL are kept. The first key held
+; (in table order) is the one that counts: a key pressed while another is
+; held comes when that one is let go.
 kbd:	push bc
 	push de
 	push hl
+	ld hl,(SCANS)
+	inc hl
+	ld (SCANS),hl
 	call kscan
-	call kfind
-	jr nc,kbd2
-	rst 0x38		; a new key: look again once its contacts settle
-	call kscan
-	call kfind
-	jr nc,kbd2
-	ld a,l
-	ld (RROW),a
-	ld a,b
-	ld (RMASK),a
+	ld hl,KEY		; (none held: C is 56, whose character is none)
 	ld a,c
-	ld (RIDX),a
-	ld hl,REPFST
-	ld (RCNT),hl
-	jr kbd3
-kbd2:	ld a,(RMASK)		; no new key: the last one may repeat
-	or a
-	jr z,kbd6
-	ld b,a
-	ld a,(RROW)
-	ld l,a
-	ld h,KNEW>>8
-	ld a,(hl)
-	and b
-	jr z,kbd5
-	ld hl,(RCNT)
-	dec hl
-	ld (RCNT),hl
-	ld a,h
-	or l
-	jr nz,kbd6
-	ld hl,REPNXT
-	ld (RCNT),hl
-	ld a,(RIDX)
-	ld c,a
-kbd3:	call kchar
-	or a
-	jr z,kbd6
-	scf
-	jr kbd7
-kbd5:	xor a			; released
-	ld (RMASK),a
-kbd6:	or a
-kbd7:	push af
-	ld hl,KNEW
-	ld de,KMAP
-	ld bc,9
-	ldir
-	pop af
-	pop hl
+	cp (hl)
+	ld (hl),a
+	inc hl			; RCNT
+	ld a,REPFST
+	jr nz,kbd1		; newly pressed
+	dec (hl)		; held: it repeats when the count runs out
+	jr nz,kbd4
+	ld a,REPNXT
+kbd1:	ld (hl),a
+	call kchar
+	cp 1			; 0: no character
+	ccf
+	jr kbd5
+kbd4:	or a
+kbd5:	pop hl
 	pop de
 	pop bc
 	ret
 
-; Rows 0-8 into KNEW, 1 = held.
+; Rows 0-8 into KNEW, 1 = held; then carry set and C = the table index of
+; the first key held in rows 1-8 (Graph, row 5 bit 6, is no key).
 kscan:	ld hl,KNEW
 	ld a,2
 	call fflp
@@ -95,32 +68,26 @@ ks1:	in a,(0)
 	ld a,1
 	call fflp
 	djnz ks1
-	ret
-
-; A key of rows 1-8 held now and not at the last scan: carry set with
-; C = its index in the key table, B = its bit, HL = its row in KNEW.
-kfind:	ld hl,KNEW+1
-	ld de,KMAP+1
-	ld c,0
-kf1:	ld a,(de)
-	cpl
-	and (hl)
-	and 0x7f
-	jr nz,kf2
+	ld hl,KNEW+1
+	ld c,b
+ks2:	ld a,l			; (bit 7 is no key: it always reads 0 here)
+	cp (KNEW+5)&0xff
+	ld a,(hl)
+	jr nz,ks3
+	and 0xbf
+ks3:	or a
+	jr nz,ks4
 	inc hl
-	inc de
 	ld a,c
 	add a,7
 	ld c,a
 	cp 8*7
-	jr c,kf1
+	jr c,ks2
 	ret
-kf2:	ld b,1
-kf3:	rrca
+ks4:	rrca
 	ret c
 	inc c
-	sla b
-	jr kf3
+	jr ks4
 
 ; The character of key C with the modifiers of KNEW; 0 for none.
 kchar:	ld hl,ktab
@@ -129,35 +96,29 @@ kchar:	ld hl,ktab
 	ld a,(hl)
 	cp 0x20			; arrows, Return, Backspace: no modifiers
 	ret c
-	ld b,a
-	ld a,(KNEW)
-	ld c,a
-	ld a,b
-	bit 4,c
-	jr z,kc3
+	ld hl,KNEW
+	bit 4,(hl)		; Shift
+	jr z,kc2
 	cp 0x40
 	jr c,kc1
 	xor 0x20		; letters and [ ]
-	jr kc3
-kc1:	cp '0'
-	jr nz,kc2
-	ld a,'@'
-	jr kc3
-kc2:	cp 0x2c
-	jr c,kc3		; space
+	jr kc2
+kc1:	cp 0x2c
+	jr c,kc2		; space
 	xor 0x10		; , - . / 1-9 : ;
-kc3:	ld b,a
-	ld a,c
+	cp 0x20
+	jr nz,kc2
+	ld a,'@'		; 0
+kc2:	ld b,a			; Ctrl
+	ld a,(hl)
 	and 0x28
 	ld a,b
-	jr z,kc4
+	jr z,kc3
 	cp 0x40
-	jr c,kc4
+	jr c,kc3
 	and 0x1f
-kc4:	ld b,a
-	ld a,(KNEW+5)
-	and 0x40
-	ld a,b
+kc3:	ld l,(KNEW+5)&0xff	; Graph
+	bit 6,(hl)
 	ret z
 	or 0x80
 	ret
@@ -171,3 +132,4 @@ ktab:	db 'H','B','5','F','X','T',0x13
 	db ':','/','0','2','1','P','['
 	db 'G','V','4','C',' ','R',']'
 	db 0x08,0x0d,'-',0,0,0,0x0d
+	db 0			; 56: no key

@@ -10,7 +10,8 @@
 ; monitor reads its keys from here as well as from the keyboard and copies
 ; all it prints here, each newline as one 0x0A; input lines may end in LF,
 ; CR or CR LF. When the input ends it goes back to the keyboard alone.
-; R and W move memory through the port as ".nas" text records.
+; R and W move memory through the port as ".nas" text records, V checks
+; them against memory.
 
 ; RST 30 ROUT: A to the screen, and to the serial port in script or X
 ; mode (W sends it there only); every register and flag is kept.
@@ -44,34 +45,30 @@ sraw1:	in a,(2)
 	out (1),a
 	ret
 
-; SCAL SOUT: B bytes from HL to the serial port; HL moves past them, B = 0.
+; SCAL SOUT: B bytes from HL (B = 0: 256) to the serial port; HL moves past
+; them, B = 0.
 sout:	push af
-	ld a,b
-	or a
-	jr z,sout2
 sout1:	ld a,(hl)
 	call sraw
 	inc hl
 	djnz sout1
-sout2:	pop af
+	pop af
 	ret
 
-; RST 08 RIN: wait for a character from IN.
-rin:	call inp
-	ret c
-	rst 0x38
-	jr rin
-
-; SCAL IN: a waiting serial byte in script or X mode, else KBD.
+; SCAL IN: a waiting serial byte in script or X mode, else KBD. The LED
+; is put on first: a program may have turned it off, and only the end of
+; the input ends a script.
 inp:	ld a,(SMODE)
 	or a
 	jp z,kbd
+	call smled
 	call srin
 	ret c
 	jp kbd
 
 ; A waiting serial byte: carry set with A = the byte, line ends made 0x0D.
-; Carry clear if none; the end of the input ends script and X mode.
+; Carry clear if none. A 0xFF byte after which nothing waits is the end of
+; the input: that ends script and X mode.
 srin:	in a,(2)
 	rla
 	ret nc
@@ -81,154 +78,141 @@ srin:	in a,(2)
 	in a,(2)
 	rla
 	ld a,0xff
-	jr c,sr1		; a real 0xFF byte: more input waits
-	xor a			; the end of the input
-	ld (SMODE),a
-	call setled
-	ld a,1
+	ret c			; a real 0xFF byte: more input waits
+	ld a,1			; the end of the input (carry is clear)
 	ld (SEOF),a
-	or a
-	ret
+	dec a
+	ld (SMODE),a
+	jp setled
 sr1:	push hl
-	ld hl,SKIPLF
+	ld hl,PREVB
 	cp 0x0a
-	jr z,sr3
-	ld (hl),0
-	cp 0x0d
 	jr nz,sr2
-	inc (hl)		; a CR: an LF right after it belongs to it
-sr2:	pop hl
+	ld a,(hl)
+	ld (hl),0x0a
+	cp 0x0d
+	pop hl
+	ret z			; the LF of a CR LF (carry clear)
+	ld a,0x0d		; a lone LF ends a line
 	scf
 	ret
-sr3:	ld a,(hl)
-	ld (hl),0
-	or a
-	ld a,0x0d
-	jr z,sr2		; a lone LF ends a line
-	pop hl			; the LF of a CR LF
+sr2:	ld (hl),a
+	pop hl
+	scf
 	ret
 
-; R: read records "AAAA BB BB BB BB BB BB BB BB [checksum]" from the
-; serial input and store them, until a line "." or the end of the input
-; (a key stops it too); other lines are passed over.
-cmd_r:	ld bc,0
-	call chkarg
-	call ledon
-	xor a
-	ld (SEOF),a
+; R: read tape records "AAAA BB BB BB BB BB BB BB BB CC" (address, eight
+; bytes, checksum) from the serial input into memory; V: compare them with
+; memory instead. Up to a line "." or the end of the input (a key stops it
+; too); other lines are passed over, and whatever follows a checksum.
+cmd_v:	ld a,1
+	jr r0
+cmd_r:	xor a
+r0:	ld (VERIFY),a
+rtape:	call ledon
 r1:	call rline
-	jr c,r3
+	jr c,r2
 	ld de,LINBUF
-	call skipsp
+	ld a,(de)
 	cp '.'
-	jr z,r3
-	call getargs
-	jr c,r1
+	jr z,r2
+	call tape
+	jr r1
+r2:	call smled
+; The end of a tape: the number of bad records.
+tapend:	ld a,(BADS)
+	rst 0x18
+	db S_B2HEX
+	rst 0x28
+	db " bad",0x0d,0
+	ld hl,0			; and V's flag
+	ld (BADS),hl
+	ret
+
+; The tape record at DE. Carry set if the line is none; otherwise the
+; record is stored (R) or compared with memory (V), and reported as bad if
+; its checksum is wrong or missing or (V) memory differs.
+tape:	call getargs
 	ld a,(ARGN)
 	cp 9
-	jr c,r1
-	ld hl,(ARG1)
-	ld de,ARG2
+	ret c
+	ld de,(ARG1)
+	ld hl,ARG2
 	ld b,8
-r2:	ld a,(de)
-	ld (hl),a
+tp2:	ld a,(VERIFY)
+	or a
+	ld a,(hl)
+	jr z,tp3
+	ex de,hl
+	cp (hl)
+	ex de,hl
+	jr nz,tpbad
+tp3:	ld (de),a
+	inc hl
 	inc hl
 	inc de
-	inc de
-	djnz r2
-	jr r1
-r3:	jp ledrst
+	djnz tp2
+	ld a,(ARGN)
+	cp 10			; no checksum
+	jr c,tpbad
+	ld hl,ARG1		; the sum of the address and data bytes
+	ld b,18
+	xor a
+tp1:	add a,(hl)
+	inc hl
+	djnz tp1
+	cp (hl)
+	ret z
+tpbad:	rst 0x28
+	db "Bad ",0
+	ld hl,(ARG1)
+	call hexhl
+	rst 0x18
+	db S_CRLF
+	ld hl,BADS
+	inc (hl)
+	or a
+	ret
 
-; One serial line into LINBUF (the first 48 characters), ended by 0.
-; Carry set if the input ended or a key was pressed first.
+; One serial line into LINBUF (its first LINMAX characters), ended by 0; a
+; last line without a newline counts. Carry set if the input had ended or
+; a key was pressed before the line.
 rline:	ld hl,LINBUF
-	ld b,0
 rl1:	call srin
 	jr c,rl2
 	ld a,(SEOF)
 	or a
-	scf
-	ret nz
-	call kbd
+	jr nz,rl4
+	rst 0x18
+	db S_KBD
 	ret c
-	rst 0x38
 	jr rl1
 rl2:	cp 0x0d
 	jr z,rl3
-	ld c,a
-	ld a,b
-	cp NCOLS
+	ld (hl),a
+	ld a,l
+	cp (LINBUF+LINMAX)&0xff
 	jr nc,rl1
-	ld (hl),c
 	inc hl
-	inc b
 	jr rl1
+rl4:	ld a,l			; the input has ended
+	cp LINBUF&0xff
+	scf
+	ret z
 rl3:	ld (hl),0
 	or a
 	ret
 
-; W xxxx yyyy: memory xxxx to yyyy-1 to the serial port as records with
-; their checksums, whole records of eight bytes, then a line ".".
-cmd_w:	ld bc,0x0202
-	call chkarg
-	ex de,hl
-	or a
-	sbc hl,de
-	jp c,error
-	ld bc,7
-	add hl,bc
-	rr h
-	rr l
-	srl h
-	rr l
-	srl h
-	rr l
-	ld b,h
-	ld c,l
-	ex de,hl
-	call ledon
-	ld a,1
-	ld (NOSCR),a
-	ld a,b
-	or c
-	jr z,w2
-w1:	call record
-	call space
-	ld a,d
-	call b2hex
-	call crlf
-	dec bc
-	ld a,b
-	or c
-	jr nz,w1
-w2:	rst 0x28
-	db ".",0x0d,0
-	xor a
-	ld (NOSCR),a
-	jr ledrst
-
-; X: read from and copy output to the serial port as well; X 0 ends it.
-cmd_x:	ld bc,0x0001
-	call chkarg
-	or a
-	jr z,x1
+; X: read from and copy output to the serial port as well; X 0 ends that
+; (a script, SMODE bit 1, goes on to the end of its input).
+cmd_x:	dec a
+	jr nz,x1
 	ld a,h
 	or l
+x1:	ld hl,SMODE
+	res 0,(hl)
 	jr z,x2
-x1:	ld a,1
-x2:	ld (SMODE),a
-	or a
-	jr z,x3
-	ld a,LEDBIT
-x3:	jp setled
+	set 0,(hl)
+x2:	jp smled
 
-; The drive LED on for R and W, and back off after them if it was off.
-ledon:	ld a,(PORT0)
-	and LEDBIT
-	ld (LEDSAV),a
-	ld a,LEDBIT
-	jp setled
-ledrst:	ld a,(LEDSAV)
-	or a
-	ret nz
-	jp setled
+

@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -35,8 +36,36 @@ static SDL_Surface *font_strip;  // the 1-bit strip, kept for the life of the pr
 // serial output on disk, as for any display failure.
 static int display_lost(Display *) {
   fprintf(stderr, "Lost the connection to the display\n");
-  if (serial_out) fflush(serial_out);
+  serial_flush();
   _exit(1);
+}
+#endif
+
+#ifndef __EMSCRIPTEN__
+static bool same_name(const char *a, const char *b) {
+  for (; *a && tolower((unsigned char)*a) == tolower((unsigned char)*b); a++, b++) {
+  }
+  return *a == *b;
+}
+
+// With no display to open, SDL settles for a driver that draws nowhere; the
+// machine would then run unseen and never end by itself. Those drivers are
+// for headless use, and only when asked for by name. (A web page always has
+// its canvas.)
+static const char *no_display() {
+  char name[32];
+  if (!SDL_VideoDriverName(name, sizeof name)) return nullptr;
+  if (!same_name(name, "offscreen") && !same_name(name, "dummy")) return nullptr;
+  const char *asked = getenv("SDL_VIDEODRIVER");
+  if (asked && same_name(asked, name)) return nullptr;
+  const char *display = getenv("DISPLAY");
+  static char why[256];
+  if (display && *display)
+    snprintf(why, sizeof why, "the display %.100s cannot be opened (SDL_VIDEODRIVER=dummy runs without a window)",
+             display);
+  else
+    snprintf(why, sizeof why, "no display, DISPLAY is not set (SDL_VIDEODRIVER=dummy runs without a window)");
+  return why;
 }
 #endif
 
@@ -45,6 +74,13 @@ int mysetup() {
     message(MB_ICONERROR, "Unable to init SDL: %s\n", SDL_GetError());
     return 1;
   }
+#ifndef __EMSCRIPTEN__
+  if (const char *why = no_display()) {
+    SDL_Quit();
+    message(MB_ICONERROR, "Unable to init SDL: %s\n", why);
+    return 1;
+  }
+#endif
   atexit(SDL_Quit);
   screen = SDL_SetVideoMode(384, 240, 8, SDL_SWSURFACE);
   if (!screen) {
@@ -55,9 +91,15 @@ int mysetup() {
   XSetIOErrorHandler(display_lost);
 #endif
   SDL_WM_SetCaption("Nascom II", "Nascom II");
+#ifdef __EMSCRIPTEN__
+  // A page's SDL keeps every surface as a 32-bit canvas and reads no 1-bit
+  // pixels: the strip comes in that form.
+  font_strip = page_font_strip();
+#else
   // The strip lies over the font table itself. With masks 0/1/0 SDL gives a
   // 1-bit surface the palette black, pure green.
   font_strip = SDL_CreateRGBSurfaceFrom((void *)nascom_font_raw, 8, 4096, 1, 1, 0, 1, 0, 0);
+#endif
   nascom_font = {font_strip, 8, 15, 16};
   if (!font_strip) {
     message_box("Couldn't load the font", MB_ICONINFORMATION);

@@ -36,6 +36,8 @@ long long load_records(FILE *f) {
 }
 
 void load_nascom(const char *path) {
+  // After a quit request no further image is begun.
+  end_if_quit_requested();
   FILE *f = open_for_reading(path);
   if (!f) {
     message(MB_ICONINFORMATION, "Error opening %s", path);
@@ -43,7 +45,11 @@ void load_nascom(const char *path) {
   }
   if (verbose) message(MB_ICONINFORMATION, "Loading %s", path);
   long long count = load_records(f);
+  // A FIFO or a device whose wait a quit request ended (files.cpp) is no
+  // image: nothing more is loaded or said.
+  bool given_up = ferror(f) && quit_pending();
   fclose(f);
+  if (given_up) exit(0);
 
   // The count is wide so that no image, however large, can overflow it.
   if (verbose) message(MB_ICONINFORMATION, "Successfully loaded %lld bytes\n", count);

@@ -4,9 +4,11 @@
 //
 //   port 0 out  bit 0 falling: next keyboard row (stops at 9)
 //               bit 1 falling: back to row 0 (wins when both fall at once)
-//               bit 4: tape LED, which lets serial input flow
+//               bit 4: tape LED, which lets serial input flow; going off,
+//               it ends a tape write, so the serial output goes to disk
 //   port 0 in   the selected row of the key matrix, active low
-//   port 1      out: a byte to "serialout.txt"; in: the next byte of the -i file
+//   port 1      out: a byte to "serialout.txt" (serialout.cpp); in: the next
+//               byte of the -i file
 //   port 2 in   bit 7 a byte is waiting, bit 6 the transmitter is free
 //
 // Every other port does nothing; with -v its accesses are traced on stdout.
@@ -17,7 +19,6 @@ uint8_t port0;
 uint8_t keyp;
 std::atomic<uint8_t> keym[key_rows];
 int tape_led;
-FILE *serial_out;
 FILE *serial_in;
 int serial_input_available;
 
@@ -52,10 +53,11 @@ void out(int port, uint8_t value) {
     if ((fell & port0_next_row) && keyp < last_key_row) keyp++;
     if (fell & port0_first_row) keyp = 0;
     tape_led = (value & port0_tape_led) != 0;
+    if (fell & port0_tape_led) serial_flush();
     break;
   }
   case port_serial_data:
-    fputc(value, serial_out);
+    serial_put(value);
     break;
   default:
     if (verbose) printf("OUT [%02x] <- %02x\n", port, value);

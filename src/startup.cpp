@@ -1,11 +1,17 @@
 // Start-up: the command line, the images, the processor thread, then the
 // event loop.
 //
-//   serialout.txt -> window and font -> options -> banner -> images
-//   (monitor, basic.nal, the other words) -> processor thread -> mainloop
+//   serialout.txt (created, locked) -> window and font -> options -> banner
+//   -> images (monitor, basic.nal, the other words) -> serialout.txt emptied
+//   -> processor thread -> mainloop
 //
-// Exit statuses: 0 window closed, Escape or SIGTERM/SIGINT; 1 display
-// failure, bad option or an unopenable file; 3 serialout.txt not creatable.
+// "serialout.txt" keeps the last session's transcript until nothing can
+// fail any more, so a start that goes wrong loses nothing and -i can read it.
+// A quit request (signal, window closed) ends any step with status 0.
+//
+// Exit statuses: 0 window closed, Escape, SIGTERM/SIGINT/SIGHUP; 1 display
+// failure, bad option or an unopenable file; 3 serialout.txt not creatable
+// or in use by another emulator in the same folder.
 #include "ostrel.h"
 #include "msgbox.h"
 
@@ -29,10 +35,16 @@ static const char banner[] =
     "It comes with no warranty of any kind.\n";
 
 int SDL_main(int argc, char **argv) {
-  serial_out = fopen("serialout.txt", "w+");
-  if (!serial_out) exit(3);
-  if (mysetup()) return 1;
   install_signal_handlers();
+  switch (open_serial_out()) {
+  case serial_out_unavailable:
+    exit(3);
+  case serial_out_in_use:
+    message(MB_ICONERROR, "serialout.txt is in use by another Ostrel running in this folder.\n"
+                          "Start this one in a folder of its own.\n");
+    exit(3);
+  }
+  if (mysetup()) return 1;
 
   monitor = "nassys3.nal";
   progname = argv[0];
@@ -70,6 +82,8 @@ int SDL_main(int argc, char **argv) {
   load_nascom("basic.nal");
   for (; optind < argc; optind++) load_nascom(argv[optind]);
 
+  end_if_quit_requested();
+  start_serial_out();
   start_processor();
   mainloop();
   return 0;

@@ -1,17 +1,22 @@
 #!/bin/sh
 # Install the Debian packages Ostrel needs, if any are missing.
 #   tools/setup.sh run    what building and running the emulator needs
-#   tools/setup.sh test   that, plus what the test suite needs (and libz80ex-dev,
-#                         the yardstick of bench/zexbench)
+#   tools/setup.sh web    what building the web page needs (tools/web.sh)
+#   tools/setup.sh test   all of that, plus what the test suite needs (and
+#                         libz80ex-dev, the yardstick of bench/zexbench)
 set -eu
 
-run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm zenity"
-test_pkgs="$run_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev libz80ex-dev"
+# x11-utils: xmessage, the message box on a desktop without zenity (which,
+# where installed, is used instead, but is too heavy to install for one box).
+run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm x11-utils"
+web_pkgs="$run_pkgs emscripten"
+test_pkgs="$web_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix chromium libz80ex-dev"
 
 case "${1:-run}" in
   run) want=$run_pkgs ;;
+  web) want=$web_pkgs ;;
   test) want=$test_pkgs ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -20,6 +25,11 @@ for p in $want; do
     missing="$missing $p"
   fi
 done
+# The browser test runs under Node with npm; any Node 18 or later will do,
+# Debian's or one already on the machine.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing="$missing nodejs npm"
+fi
 [ -z "$missing" ] && exit 0
 
 echo "Installing missing packages:$missing"

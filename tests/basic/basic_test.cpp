@@ -62,7 +62,7 @@ void expect_halted(const session &s) {
 TEST(basic_session, JStartsItAndItGreets) {
   session s = run_basic("");
   expect_halted(s);
-  EXPECT_EQ(after(lines_of(s.transcript), "OSTREL BASIC", 2), (std::vector<std::string>{"51742 BYTES FREE", "OK"}))
+  EXPECT_EQ(after(lines_of(s.transcript), "OSTREL BASIC", 2), (std::vector<std::string>{"50918 BYTES FREE", "OK"}))
       << s.transcript;
 }
 
@@ -107,27 +107,49 @@ TEST(basic_session, ProgramEnteredOutOfOrderListedAndRun) {
   EXPECT_EQ(after(lines, "LIST 20", 2), (std::vector<std::string>{"20 PRINT \"B\";", "OK"}));
 }
 
-// One PRINT per case, in one session; what BASIC prints on the next line.
-TEST(basic_session, ArithmeticAndPrecedence) {
+// A line longer than a screen row is read whole from the rows it wrapped
+// onto (typed from the top of a cleared screen).
+TEST(basic_session, LongLinesAreReadWhole) {
+  const std::string line = "10 A$=\"" + std::string(70, 'X') + "\":PRINT LEN(A$);\"END\"";
+  session s = run_basic("CLS\n" + line + "\nLIST\nRUN\n");
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  EXPECT_EQ(after(lines, "LIST", 2), (std::vector<std::string>{line, "OK"}));
+  EXPECT_EQ(after(lines, "RUN", 2), (std::vector<std::string>{" 70 END", "OK"}));
+}
+
+// One PRINT per case, in one session; what BASIC prints on the next line:
+// numbers with a leading space or minus and a trailing space, up to six
+// digits, exponent form for the very large and small.
+TEST(basic_session, ExpressionsAndTheirPrintedForms) {
   struct row { const char *expr, *shown; };
   const row table[] = {
-      {"1+2*3", " 7"},          {"(1+2)*3", " 9"},       {"10-4-3", " 3"},
-      {"100/10/5", " 2"},       {"2+3*4-10/5", " 12"},   {"-(3+4)*2", "-14"},
-      {"7/2", " 3"},            {"-7/2", "-3"},          {"7 MOD 3", " 1"},
-      {"-7 MOD 3", "-1"},       {"7 MOD -3", " 1"},      {"2*-3", "-6"},
-      {"-2*-3", " 6"},          {"1<2", "-1"},           {"2<1", " 0"},
-      {"3=3", "-1"},            {"3<>3", " 0"},          {"2>=2", "-1"},
-      {"2<=1", " 0"},           {"5>4", "-1"},           {"-1<1", "-1"},
-      {"1+1=2", "-1"},          {"12 AND 10", " 8"},     {"12 OR 3", " 15"},
-      {"NOT 0", "-1"},          {"NOT 1=2", "-1"},       {"1=1 AND 2=3", " 0"},
-      {"1=2 OR 2=2", "-1"},     {"3 OR 4 AND 2", " 3"},  {"32767", " 32767"},
-      {"-32767-1", "-32768"},   {"-128*256", "-32768"},  {"ABS(-5)+ABS(5)", " 10"},
-      {"&FF", " 255"},          {"&E000", "-8192"},      {"PEEK(&E000)", " 195"},
-      {"ASC(\"A\")", " 65"},    {"ASC(CHR$(90))", " 90"},
-      {"32767+1", "?OV ERROR"}, {"-32767-2", "?OV ERROR"}, {"200*200", "?OV ERROR"},
-      {"(-32767-1)/-1", "?OV ERROR"}, {"-(-32767-1)", "?OV ERROR"}, {"32768", "?OV ERROR"},
-      {"ABS(-32767-1)", "?OV ERROR"}, {"&10000", "?OV ERROR"},
-      {"1/0", "?/0 ERROR"},     {"5 MOD 0", "?/0 ERROR"},
+      {"1+2*3", " 7 "},           {"(1+2)*3", " 9 "},         {"10-4-3", " 3 "},
+      {"100/10/5", " 2 "},        {"2+3*4-10/5", " 12 "},     {"-(3+4)*2", "-14 "},
+      {"7/2", " 3.5 "},           {"-7/2", "-3.5 "},          {"1/3", " .333333 "},
+      {"2/3", " .666667 "},       {"2*-3", "-6 "},            {"-2*-3", " 6 "},
+      {"2^10", " 1024 "},         {"-2^2", "-4 "},            {"2^-1", " .5 "},
+      {"2^3^2", " 64 "},          {"1E3", " 1000 "},          {"1.5E-4", " 1.5E-04 "},
+      {".5+.25", " .75 "},        {"1E10", " 1E+10 "},        {"123456789", " 1.23457E+08 "},
+      {"32767+1", " 32768 "},     {"1<2", "-1 "},             {"2<1", " 0 "},
+      {"3=3", "-1 "},             {"3<>3", " 0 "},            {"2>=2", "-1 "},
+      {"2<=1", " 0 "},            {"5>4", "-1 "},             {"1+1=2", "-1 "},
+      {"12 AND 10", " 8 "},       {"12 OR 3", " 15 "},        {"NOT 0", "-1 "},
+      {"NOT 1=2", "-1 "},         {"1=1 AND 2=3", " 0 "},     {"3 OR 4 AND 2", " 3 "},
+      {"-1 AND -32768", "-32768 "}, {"&FF", " 255 "},         {"&E000", " 57344 "},
+      {"PEEK(&E000)", " 195 "},   {"SGN(-3);SGN(0);SGN(.1)", "-1  0  1 "},
+      {"ABS(-2.5)", " 2.5 "},     {"INT(-2.5);INT(2.5)", "-3  2 "},
+      {"SQR(16)", " 4 "},         {"EXP(0);LOG(1)", " 1  0 "},
+      {"SIN(0);COS(0);TAN(0);ATN(0)", " 0  1  0  0 "},
+      {"ASC(\"A\")", " 65 "},     {"LEN(\"ABC\")", " 3 "},    {"VAL(\"1.5E2\")", " 150 "},
+      {"VAL(\" -7X\")", "-7 "},   {"VAL(\"X\")", " 0 "},      {"\"AB\"+\"CD\"", "ABCD"},
+      {"STR$(-1.5)", "-1.5"},     {"CHR$(65)+CHR$(66)", "AB"}, {"\"A\"<\"B\"", "-1 "},
+      {"\"AB\"<\"A\"", " 0 "},    {"\"ABC\"=\"ABC\"", "-1 "}, {"LEFT$(\"HELLO\",2)", "HE"},
+      {"RIGHT$(\"HELLO\",3)", "LLO"}, {"MID$(\"HELLO\",2,3)", "ELL"},
+      {"MID$(\"HELLO\",4)", "LO"}, {"MID$(\"HELLO\",9);\"|\"", "|"},
+      {"1E38*10", "?OV ERROR"},   {"1/0", "?/0 ERROR"},       {"32768 AND 1", "?FC ERROR"},
+      {"\"A\"+1", "?TM ERROR"},   {"-\"A\"", "?TM ERROR"},    {"SQR(-1)", "?FC ERROR"},
+      {"LOG(0)", "?FC ERROR"},    {"CHR$(256)", "?FC ERROR"}, {"1+", "?SN ERROR"},
   };
   std::string script;
   for (const row &r : table) script += std::string("PRINT ") + r.expr + "\n";
@@ -141,36 +163,50 @@ TEST(basic_session, ArithmeticAndPrecedence) {
 TEST(basic_session, PrintSeparatorsVariablesAndFunctions) {
   struct row { const char *typed, *shown; };
   const row table[] = {
-      {"PRINT 1;2;-3", " 1 2-3"},
-      {"PRINT \"A\",\"B\",3", "A           B            3"},
+      {"PRINT 1;2;-3", " 1  2 -3 "},
+      {"PRINT \"A\",\"B\",3", "A           B            3 "},
       {"PRINT \"AB\";", "AB"},  // the line stays open; OK starts a new one
       {"PRINT", ""},
-      {"PRINT CHR$(72);CHR$(73)", "HI"},
-      {"A=5:B0=7:LET Z9=-1:PRINT A;B0;Z9;A*B0", " 5 7-1 35"},
-      {"PRINT A0;B", " 0 0"},
-      {"POKE 12288,65:PRINT PEEK(12288)", " 65"},
-      {"R=RND(6):PRINT R>=1 AND R<=6", "-1"},
+      {"PRINT \"X=\"5", "X= 5 "},
+      {"PRINT TAB(5);\"X\";SPC(3);\"Y\";TAB(2);\"Z\"", "     X   YZ"},
+      {"A=5:B0=7:LET Z9=-1:PRINT A;B0;Z9;A*B0", " 5  7 -1  35 "},
+      {"SPEED=3:PRINT SP;SPEED", " 3  3 "},  // two characters count
+      {"PRINT A0;B;C$;\"|\"", " 0  0 |"},
+      {"POKE 12288,65:PRINT PEEK(12288)", " 65 "},
+      {"DOKE 12288,-2:PRINT DEEK(12288)", " 65534 "},
+      {"R=RND(1):PRINT R>=0 AND R<1;RND(0)=R", "-1 -1 "},
+      {"PRINT POS(0);:PRINT POS(0)", " 0  3 "},
+      {"A$=\"X\":A$=A$+A$+A$:PRINT A$;LEN(A$)", "XXX 3 "},
+      {"DIM Q(2,3):Q(2,3)=6:PRINT Q(2,3)+Q(1,1)", " 6 "},
+      {"I=7:PRINT Q(I-5,3);Q(2,I-4)", " 6  6 "},
+      {"IF 0 THEN PRINT 1 ELSE PRINT 2", " 2 "},
+      {"IF 1 THEN PRINT 1 ELSE PRINT 2", " 1 "},
       // LD HL,12345 : RET, called
-      {"POKE 12288,33:POKE 12289,57:POKE 12290,48:POKE 12291,201:PRINT USR(12288)", " 12345"},
-      {"? 6*7", " 42"},
-      {"CLEAR:PRINT A;B0", " 0 0"},
+      {"POKE 12288,33:DOKE 12289,12345:POKE 12291,201", "OK"},
+      {"PRINT USR(12288)", " 12345 "},
+      {"? 6*7", " 42 "},
+      {"CLEAR:PRINT A;B0;Q(2,3)", " 0  0  0 "},
   };
   std::string script;
   for (const row &r : table) script += std::string(r.typed) + "\n";
-  session s = run_basic(script);
+  session s = run_basic(script + "PRINT 1,2,3,4,5,6\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
   for (const row &r : table) EXPECT_EQ(after(lines, r.typed, 1)[0], r.shown) << r.typed;
-  EXPECT_EQ(after(lines, "PRINT \"AB\";", 2)[1], "OK");
+  EXPECT_EQ(after(lines, "PRINT \"AB\";", 2), (std::vector<std::string>{"AB", "OK"}));
+  // Zones count from column 0 of every line.
+  EXPECT_EQ(after(lines, "PRINT 1,2,3,4,5,6", 2),
+            (std::vector<std::string>{" 1           2           3           4 ", " 5           6 "}));
 }
 
-TEST(basic_session, ForNextGosubAndIf) {
+TEST(basic_session, ForNextGosubOnAndIf) {
   session s = run_basic(
       "100 FOR I=10 TO 1 STEP -3:PRINT I;:NEXT:PRINT\n"
-      "110 FOR I=1 TO 2:FOR J=1 TO 3:PRINT I*10+J;:NEXT J:NEXT I:PRINT\n"
-      "120 FOR K=0 TO 10 STEP 5:PRINT K;:NEXT K:PRINT \" AFTER\";K\n"
+      "110 FOR I=1 TO 2:FOR J=1 TO 3:PRINT I*10+J;\n"
+      "115 NEXT J,I:PRINT\n"
+      "120 FOR K=0 TO 1 STEP .25:PRINT K;:NEXT K\n"
+      "125 PRINT \"AFTER\";K\n"
       "130 FOR K=5 TO 1:PRINT \"ONCE\";K:NEXT\n"
-      "140 FOR I=32760 TO 32767 STEP 3:PRINT I;:NEXT:PRINT\n"
       "150 GOSUB 500:PRINT \"BACK\"\n"
       "160 IF 1 THEN PRINT \"T1\":PRINT \"T2\"\n"
       "170 IF 0 THEN PRINT \"F1\":PRINT \"F2\"\n"
@@ -182,35 +218,113 @@ TEST(basic_session, ForNextGosubAndIf) {
       "230 N=N+1:IF N<3 THEN GOSUB 600:GOTO 230\n"
       "240 FOR Q=1 TO 3:GOTO 250\n"
       "250 NEXT Q:PRINT \"Q\";Q\n"
-      "260 END\n"
-      "270 PRINT \"NOT REACHED\"\n"
+      "260 FOR N=0 TO 4:ON N GOSUB 700,710,720\n"
+      "265 NEXT:PRINT\n"
+      "270 ON 2 GOTO 280,290\n"
+      "280 PRINT \"NOT REACHED\"\n"
+      "290 END\n"
+      "300 PRINT \"NOT REACHED\"\n"
       "500 PRINT \"S1\";:GOSUB 510:PRINT \"S1B\":RETURN\n"
       "510 PRINT \"S2\";:GOSUB 520:RETURN\n"
       "520 FOR L=1 TO 9:PRINT \"S3\":RETURN\n"
       "600 PRINT \"SUB\";N:RETURN\n"
+      "700 PRINT \"A\";:RETURN\n"
+      "710 PRINT \"B\";:RETURN\n"
+      "720 PRINT \"C\";:RETURN\n"
       "RUN\n");
   expect_halted(s);
   EXPECT_EQ(after(lines_of(s.transcript), "RUN", 14),
-            (std::vector<std::string>{" 10 7 4 1", " 11 12 13 21 22 23", " 0 5 10 AFTER 15", "ONCE 5",
-                                      " 32760 32763 32766", "S1S2S3", "S1B", "BACK", "T1", "T2", "SUB 1",
-                                      "SUB 2", "Q 4", "OK"}));
+            (std::vector<std::string>{" 10  7  4  1 ", " 11  12  13  21  22  23 ", " 0  .25  .5  .75  1 AFTER 1.25 ",
+                                      "ONCE 5 ", "S1S2S3", "S1B", "BACK", "T1", "T2", "SUB 1 ", "SUB 2 ", "Q 4 ",
+                                      "ABC", "OK"}));
 }
 
 TEST(basic_session, InputPromptsAsksAgainAndTakesSeveralValues) {
   session s = run_basic(
       "10 INPUT \"NUMBER\";N\n"
       "20 INPUT A,B\n"
-      "30 INPUT C,D\n"
-      "40 PRINT N*2;A+B;C-D\n"
+      "30 INPUT A$,C\n"
+      "40 INPUT D\n"
+      "50 PRINT N*2;A+B;A$;C;D\n"
       "RUN\n"
       "21\n"
       "XYZ\n"
       "3, -4\n"
+      "HI THERE\n"
       "10\n"
-      "4\n");
+      "1,2\n");
   expect_halted(s);
-  EXPECT_EQ(after(lines_of(s.transcript), "RUN", 7),
-            (std::vector<std::string>{"NUMBER? 21", "? XYZ", "?REDO", "? 3, -4", "? 10", "?? 4", " 42-1 6"}));
+  EXPECT_EQ(after(lines_of(s.transcript), "RUN", 10),
+            (std::vector<std::string>{"NUMBER? 21", "? XYZ", "?REDO FROM START", "? 3, -4", "? HI THERE", "?? 10",
+                                      "? 1,2", "?EXTRA IGNORED", " 42 -1 HI THERE 10  1 ", "OK"}));
+}
+
+// Programs of the period's kind, with the output they are known to give.
+TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
+  struct row { const char *name; std::vector<std::string> program, output; };
+  const row table[] = {
+      {"primes by a sieve",
+       {"10 DIM F(30)", "20 FOR I=2 TO 30", "30 IF F(I) THEN 60", "40 PRINT I;", "45 IF I*I>30 THEN 60",
+        "50 FOR J=I*I TO 30 STEP I:F(J)=1:NEXT J", "60 NEXT I"},
+       {" 2  3  5  7  11  13  17  19  23  29 "}},
+      {"bubble sort on a DIM array",
+       {"10 DIM A(7)", "20 FOR I=1 TO 7:READ A(I):NEXT", "30 FOR I=1 TO 6:FOR J=1 TO 7-I",
+        "40 IF A(J)<=A(J+1) THEN 50", "45 T=A(J):A(J)=A(J+1):A(J+1)=T", "50 NEXT J,I",
+        "60 FOR I=1 TO 7:PRINT A(I);:NEXT", "70 DATA 5,3,9,-1,7,2.5,0"},
+       {"-1  0  2.5  3  5  7  9 "}},
+      {"string reversal",
+       {"10 A$=\"HELLO, WORLD\":B$=\"\"", "20 FOR I=LEN(A$) TO 1 STEP -1", "30 B$=B$+MID$(A$,I,1)",
+        "40 NEXT:PRINT B$"},
+       {"DLROW ,OLLEH"}},
+      {"a DATA table",
+       {"10 READ N:FOR I=1 TO N", "20 READ M$,D:PRINT M$;TAB(6);D", "30 NEXT:RESTORE:READ N:PRINT N",
+        "40 DATA 3,JAN,31,FEB,28", "50 DATA \"MAR, 3\",31"},
+       {"JAN    31 ", "FEB    28 ", "MAR, 3 31 ", " 3 "}},
+      {"DATA ends at a colon",
+       {"10 READ A$,B$:PRINT A$;\"|\";B$", "20 DATA X:PRINT \"Y\":DATA Z"}, {"X|Z", "Y"}},
+      {"a trig table",
+       {"10 FOR D=0 TO 90 STEP 30", "20 R=D*3.14159265/180", "30 S=INT(SIN(R)*1000+.5)/1000",
+        "40 C=INT(COS(R)*1000+.5)/1000", "50 PRINT D;TAB(6);S;TAB(14);C:NEXT"},
+       {" 0     0       1 ", " 30    .5      .866 ", " 60    .866    .5 ", " 90    1       0 "}},
+      {"DEF FN",
+       {"10 DEF FNA(X)=X*X+1", "20 DEF FNB(X)=FNA(X)*2", "30 X=5", "40 PRINT FNA(3);FNB(2);X"},
+       {" 10  10  5 "}},
+      {"strings built in a loop, collected",
+       {"10 CLEAR 50:FOR I=1 TO 300", "20 A$=STR$(I)+\"ABCDEFGHIJ\"", "30 NEXT:PRINT A$;FRE(\"\")"},
+       {" 300ABCDEFGHIJ 33 "}},
+      {"strings of an array kept through collections while new variables move it",
+       {"10 CLEAR 60:DIM A$(3)", "20 FOR I=0 TO 3:A$(I)=\"AB\"+STR$(I):NEXT",
+        "30 Q=1:FOR I=1 TO 20:B$=STR$(I)+\"X\":NEXT", "40 PRINT A$(0);A$(3);B$;FRE(\"\")"},
+       {"AB 0AB 3 20X 25 "}},
+  };
+  for (const row &r : table) {
+    std::string script = "NEW\n";
+    for (const auto &l : r.program) script += l + "\n";
+    session s = run_basic(script + "RUN\n");
+    expect_halted(s);
+    auto lines = lines_of(s.transcript);
+    std::vector<std::string> want = r.output;
+    want.push_back("OK");
+    EXPECT_EQ(after(lines, "RUN", want.size()), want) << r.name << "\n" << s.transcript;
+  }
+}
+
+// CONT goes on after STOP, also after a direct line and a typing error in
+// one, and only once.
+TEST(basic_session, ContGoesOnAfterStop) {
+  session s = run_basic("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\nRUN\nPRINT \"DIRECT\"\nPRINT (\nCONT\nCONT\n");
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  EXPECT_EQ(after(lines, "RUN", 3), (std::vector<std::string>{"A", "BREAK IN 20", "OK"}));
+  EXPECT_EQ(after(lines, "CONT", 4), (std::vector<std::string>{"B", "OK", "CONT", "?CN ERROR"}));
+}
+
+// An empty answer to INPUT stops the program as a break does; CONT asks again.
+TEST(basic_session, EmptyInputBreaksAndContAsksAgain) {
+  session s = run_basic("10 INPUT A:PRINT A*2\nRUN\n\nCONT\n21\n");
+  expect_halted(s);
+  EXPECT_EQ(after(lines_of(s.transcript), "RUN", 6),
+            (std::vector<std::string>{"? ", "BREAK IN 10", "OK", "CONT", "? 21", " 42 "}));
 }
 
 // Each error once, in a program (the message names the line) and the program
@@ -218,15 +332,28 @@ TEST(basic_session, InputPromptsAsksAgainAndTakesSeveralValues) {
 TEST(basic_session, ErrorsNameTheLineAndKeepTheProgram) {
   struct row { const char *line, *message; };
   const row table[] = {
-      {"10 PRINT 1+", "?SN ERROR IN 10"},
-      {"11 X=32767:X=X+1", "?OV ERROR IN 11"},
-      {"12 PRINT 5/(2-2):PRINT \"NOT RUN\"", "?/0 ERROR IN 12"},
-      {"13 NEXT I", "?NF ERROR IN 13"},
-      {"14 RETURN", "?RG ERROR IN 14"},
-      {"15 GOSUB 15", "?OM ERROR IN 15"},
-      {"16 GOTO 99", "?UL ERROR IN 16"},
-      {"17 PRINT RND(0)", "?FC ERROR IN 17"},
-      {"18 STOP", "BREAK IN 18"},
+      {"10 NEXT I", "?NF ERROR IN 10"},
+      {"11 PRINT 1+", "?SN ERROR IN 11"},
+      {"12 RETURN", "?RG ERROR IN 12"},
+      {"13 READ A", "?OD ERROR IN 13"},
+      {"14 PRINT CHR$(-1)", "?FC ERROR IN 14"},
+      {"15 X=1E30:X=X*X", "?OV ERROR IN 15"},
+      {"16 GOSUB 16", "?OM ERROR IN 16"},
+      {"17 DIM A(20000)", "?OM ERROR IN 17"},
+      {"18 GOTO 99", "?UL ERROR IN 18"},
+      {"19 DIM A(3):A(4)=1", "?BS ERROR IN 19"},
+      {"20 DIM A(2):A(1,1)=1", "?BS ERROR IN 20"},
+      {"21 DIM A(3):DIM A(3)", "?DD ERROR IN 21"},
+      {"22 PRINT 5/(2-2):PRINT \"NOT RUN\"", "?/0 ERROR IN 22"},
+      {"23 A=\"X\"", "?TM ERROR IN 23"},
+      {"25 A$=\"X\":FOR I=1 TO 9:A$=A$+A$:NEXT", "?LS ERROR IN 25"},
+      {"26 PRINT\"\"+(\"\"+(\"\"+(\"\"+(\"\"+\"\"))))", "?ST ERROR IN 26"},
+      {"27 CONT", "?CN ERROR IN 27"},
+      {"28 PRINT FNZ(1)", "?UF ERROR IN 28"},
+      {"29 GOTO 10+5", "?SN ERROR IN 29"},
+      {"30 DATA 1X:READ A", "?SN ERROR IN 30"},
+      {"31 CLEAR 5:A$=STR$(123456)", "?OS ERROR IN 31"},  // (the space stays small)
+      {"32 STOP", "BREAK IN 32"},
   };
   std::string script;
   for (const row &r : table) script += std::string("NEW\n") + r.line + "\nRUN\nLIST\n";
@@ -251,9 +378,14 @@ TEST(basic_session, ErrorsInDirectMode) {
       {"PRINT (1", "?SN ERROR"},
       {"65530 PRINT", "?SN ERROR"},
       {"0 PRINT", "?SN ERROR"},
+      {"LIST A", "?SN ERROR"},
+      {"RUN 10,20", "?SN ERROR"},
       {"GOTO 1000", "?UL ERROR"},
-      {"PRINT ((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))", "?OM ERROR"},
+      {"PRINT ((((((((((((((((((((1))))))))))))))))))))", "?OM ERROR"},
       {"PRINT ASC(\"\")", "?FC ERROR"},
+      {"INPUT A", "?ID ERROR"},
+      {"DEF FNA(X)=X", "?ID ERROR"},
+      {"CONT", "?CN ERROR"},
   };
   std::string script;
   for (const row &r : table) script += std::string(r.typed) + "\n";
@@ -296,7 +428,7 @@ TEST(basic_session, CsaveThenCloadRoundTrip) {
   std::vector<std::string> listing = program;
   listing.push_back("OK");
   EXPECT_EQ(after(back, "LIST", listing.size()), listing);
-  EXPECT_EQ(after(back, "RUN", 2), (std::vector<std::string>{" 1 4 9 DONE", "OK"}));
+  EXPECT_EQ(after(back, "RUN", 2), (std::vector<std::string>{" 1  4  9  DONE", "OK"}));
 }
 
 // Serial input that ends before the end marker (the monitor then waits for
@@ -314,7 +446,7 @@ TEST(basic_session, WarmStartKeepsTheProgramColdStartClearsIt) {
   auto lines = lines_of(s.transcript);
   EXPECT_EQ(after(lines, "X=USR(&E003)", 3), (std::vector<std::string>{"OK", "LIST", "10 PRINT \"KEPT\""}));
   EXPECT_EQ(after(lines, "X=USR(&E000)", 5),
-            (std::vector<std::string>{"OSTREL BASIC", "51742 BYTES FREE", "OK", "LIST", "OK"}));
+            (std::vector<std::string>{"OSTREL BASIC", "50918 BYTES FREE", "OK", "LIST", "OK"}));
 }
 
 }  // namespace

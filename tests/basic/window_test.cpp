@@ -72,7 +72,7 @@ protected:
 TEST_F(basic_window, j_then_a_typed_program_runs) {
   std::string dump = type({{"j", "Return"}, {"10 print 50", "minus", "8", "Return"}, {"run", "Return"}});
   ASSERT_FALSE(dump.empty());
-  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
 }
 
 // Ctrl+C stops an endless loop, and the program is still there.
@@ -80,8 +80,19 @@ TEST_F(basic_window, ctrl_c_stops_a_running_program_and_keeps_it) {
   std::string dump = type({{"j", "Return"}, {"10 goto 10", "Return"}, {"run", "Return"},
                            {"Control_L+c"}, {"list", "Return"}}, 600);
   ASSERT_FALSE(dump.empty());
-  expect_lines(dump, {"> J", "OSTREL BASIC", "51742 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
                       "LIST", "10 GOTO 10", "OK", "_"});
+}
+
+// A listed line changed on the screen with the arrow keys and entered again
+// with Return replaces the stored line.
+TEST_F(basic_window, a_listed_line_edited_on_the_screen_replaces_it) {
+  std::string dump = type({{"j", "Return"}, {"10 print 1", "Return"}, {"list", "Return"}, {"Up", "Up"},
+                           {"Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right"},
+                           {"2", "Return"}, {"run", "Return"}});
+  ASSERT_FALSE(dump.empty());
+  expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 PRINT 1", "LIST", "10 PRINT 2", "RUN",
+                      " 2", "OK", "_"});
 }
 
 }  // namespace

@@ -3,11 +3,20 @@
 //
 // Input: two bytes of start address, 26 bytes of register file, then the
 // memory contents from the start address on (wrapping). Memory is flat and
-// writable, ports answer with a pattern. The callback bounds the run: after
-// a few slices it plants HALT at 0x0000 and asks for a restart there.
+// writable, ports answer with a pattern. The callback bounds the run: when
+// the budget is spent it plants HALT at 0x0000 and asks for a restart there.
+//
+// The budget is 10,000 instructions, and also 25 ms of work: the core
+// finishes a repeating block instruction (LDIR, CPDR, ...) within one
+// instruction, up to 65,536 moves or compares, and an input made of them
+// would otherwise run for seconds. The callback comes every 64 instructions,
+// so one slice holds at most 64 such instructions (about 60 ms in the
+// sanitizer build) and no input runs past about 0.1 s. Inputs without such
+// loops spend a fraction of a millisecond and meet only the count.
 #include "simz80.h"
 #include "z80_bus.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 
@@ -16,10 +25,15 @@ void slow_write(unsigned addr, uint8_t value) { ram_set(addr, value); }
 int in(int port) { return (port * 37) ^ 0xA5; }
 void out(int, uint8_t) {}
 
+constexpr int slice = 64;
+constexpr int most_instructions = 10000;
+constexpr auto most_work = std::chrono::milliseconds(25);
+
 static int slices_left;
+static std::chrono::steady_clock::time_point deadline;
 
 static int bound_run() {
-  if (--slices_left > 0) return 0;
+  if (--slices_left > 0 && std::chrono::steady_clock::now() < deadline) return 0;
   ram_set(0, 0x76);
   return 1;
 }
@@ -41,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = sizeof head; i < size && i - sizeof head < 65536; i++)
     ram_set(start + (i - sizeof head), data[i]);
 
-  slices_left = 4;
-  simz80(start, 2500, bound_run);
+  slices_left = most_instructions / slice;
+  deadline = std::chrono::steady_clock::now() + most_work;
+  simz80(start, slice, bound_run);
   return 0;
 }

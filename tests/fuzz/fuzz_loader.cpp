@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// No window here to be closed.
+void look_for_window_close() {}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;  // fmemopen refuses an empty buffer
   FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "r");

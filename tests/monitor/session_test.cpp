@@ -264,3 +264,219 @@ INSTANTIATE_TEST_SUITE_P(monitor_session, monitor_line_ends, ::testing::Values("
                            std::string s = info.param;
                            return s == "\n" ? "lf" : s == "\r" ? "cr" : "crlf";
                          });
+
+// A line that wraps over several screen rows is entered whole, up to the
+// 120 characters of the line buffer; a longer one is refused and nothing of
+// it runs. The echo wraps on the screen, the transcript keeps the line whole.
+struct long_line_case {
+  const char *name;
+  std::string script;
+  std::vector<std::string> want;
+};
+
+static std::string hex_bytes(int first, int count) {
+  std::string s;
+  char b[4];
+  for (int i = 0; i < count; i++) {
+    snprintf(b, sizeof b, "%02X", (first + i) & 0xff);
+    if (i) s += ' ';
+    s += b;
+  }
+  return s;
+}
+
+class monitor_long_lines : public ::testing::TestWithParam<long_line_case> {};
+
+TEST_P(monitor_long_lines, are_whole_or_refused) {
+  std::string t = run_session(GetParam().script + halt_tail);
+  expect_lines(t, GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    monitor_session, monitor_long_lines,
+    ::testing::Values(
+        // "1000 00 " and 37 bytes: 119 characters.
+        long_line_case{"m_line_of_37_bytes", "M 1000\n" + hex_bytes(1, 37) + "\n.\nT 1020 1027\n",
+                       {"1000 00 " + hex_bytes(1, 37), "1025 00 .", "> T 1020 1027",
+                        "1020 21 22 23 24 25 00 00 00"}},
+        // 40 bytes are 127 characters: nothing is stored, the address stays.
+        long_line_case{"m_line_too_long", "M 1000\n" + hex_bytes(1, 40) + "\n.\nT 1000\n",
+                       {"1000 00 " + hex_bytes(1, 40), "Error", "1000 00 .", "> T 1000",
+                        "1000 00 00 00 00 00 00 00 00"}},
+        long_line_case{"command_over_two_rows", "T 1000" + std::string(40, ' ') + "1008\n",
+                       {"> T 1000" + std::string(40, ' ') + "1008", "1000 00 00 00 00 00 00 00 00",
+                        "1008 00 00 00 00 00 00 00 00", "> M 1F00"}},
+        // At the bottom of the screen the line scrolls up as it wraps.
+        long_line_case{"command_over_two_rows_at_the_bottom",
+                       [] {
+                         std::string s;
+                         for (int i = 0; i < 16; i++) s += "A 1 2\n";
+                         return s + "T 1000" + std::string(40, ' ') + "1008\n";
+                       }(),
+                       {"> T 1000" + std::string(40, ' ') + "1008", "1000 00 00 00 00 00 00 00 00",
+                        "1008 00 00 00 00 00 00 00 00", "> M 1F00"}},
+        long_line_case{"command_too_long", "M 1000\n55\n.\nC 1000 1001 10" + std::string(110, ' ') + "0\nT 1000\n",
+                       {"> C 1000 1001 10" + std::string(110, ' ') + "0", "Error", "> T 1000",
+                        "1000 55 00 00 00 00 00 00 00"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A record line as W writes it: address, eight bytes, checksum.
+static std::string record_line(int address, const std::vector<int> &bytes) {
+  char b[8];
+  snprintf(b, sizeof b, "%04X", address);
+  int sum = (address >> 8) + (address & 0xff);
+  for (int v : bytes) sum += v;
+  std::string line = b;
+  for (int v : bytes) {
+    snprintf(b, sizeof b, " %02X", v);
+    line += b;
+  }
+  snprintf(b, sizeof b, " %02X", sum & 0xff);
+  return line + b;
+}
+
+static const std::vector<int> one_to_eight = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// R stores every record and reports the bad ones with their address: a
+// wrong or missing checksum. A long line (a comment after the checksum) is
+// a record like any other; a line that is no record is passed over.
+TEST(monitor_tape, read_reports_bad_records_and_goes_on) {
+  std::string good = record_line(0x1000, one_to_eight);
+  std::string wrong = record_line(0x1008, one_to_eight);
+  wrong.back() ^= 1;
+  std::string t = run_session("R\n" + good + " ; the first record of a tape, with a comment that makes the line " +
+                              "longer than the line buffer of the monitor" + std::string(80, '.') + "\n" +
+                              wrong + "\n" + "1010 11 12 13 14 15 16 17 18\n" + "not a record\n" +
+                              record_line(0x1018, {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28}) + "\n" +
+                              ".\nT 1000 101F\n" + halt_tail);
+  expect_lines(t, {"> R", "Bad 1008", "Bad 1010", "02 bad", "> T 1000 101F", "1000 01 02 03 04 05 06 07 08",
+                   "1008 01 02 03 04 05 06 07 08", "1010 11 12 13 14 15 16 17 18",
+                   "1018 21 22 23 24 25 26 27 28"});
+  EXPECT_EQ(count_lines(t, "Bad 1000"), 0) << t;
+  EXPECT_EQ(count_lines(t, "Bad 1018"), 0) << t;
+}
+
+// W's records read back as a script restore memory without any command:
+// the monitor takes a record line at the prompt as the start of a tape.
+TEST(monitor_tape, records_at_the_prompt_are_read_as_a_tape) {
+  std::string t = run_session(record_line(0x1000, one_to_eight) + "\n" +
+                              record_line(0x1008, {9, 10, 11, 12, 13, 14, 15, 16}) + "\n.\nT 1000 100F\n" +
+                              halt_tail);
+  expect_lines(t, {"> " + record_line(0x1000, one_to_eight), "00 bad", "> T 1000 100F",
+                   "1000 01 02 03 04 05 06 07 08", "1008 09 0A 0B 0C 0D 0E 0F 10"});
+}
+
+// V compares a tape with memory, reports the records that differ, and
+// changes nothing.
+TEST(monitor_tape, verify_reports_what_differs_and_changes_nothing) {
+  std::string block = record_line(0x1000, one_to_eight) + "\n" + record_line(0x1008, one_to_eight) + "\n";
+  std::string t = run_session("M 100C\n55\n.\nV\n" + block + ".\nT 1000 100F\n" + halt_tail,
+                              {{"block.nal", block}}, {"block.nal"});
+  expect_lines(t, {"> V", "Bad 1008", "01 bad", "> T 1000 100F", "1000 01 02 03 04 05 06 07 08",
+                   "1008 01 02 03 04 55 06 07 08"});
+  EXPECT_EQ(count_lines(t, "Bad 1000"), 0) << t;
+}
+
+// The registers shown next after the first line `command` at or after line
+// `from` of the transcript (which moves past them): PC AF BC DE HL IX IY SP,
+// five columns each.
+static std::string registers_after(const std::vector<std::string> &lines, const std::string &command,
+                                   size_t &from) {
+  while (from < lines.size() && lines[from] != command) from++;
+  while (from + 1 < lines.size() && lines[from] != "PC   AF   BC   DE   HL   IX   IY   SP") from++;
+  if (from + 1 < lines.size() && lines[from + 1].size() >= 39) return lines[++from];
+  ADD_FAILURE() << "no registers after \"" << command << "\"";
+  return std::string(40, ' ');
+}
+
+static std::string field(const std::string &registers, int n) { return registers.substr(5 * n, 4); }
+enum { PC, AF, BC, DE, HL, IX, IY, SP };
+
+// A loop stopped at a breakpoint, continued with E, stepped with S through
+// a taken jump, HL changed with G, then run to its end: the loop stores HL.
+TEST(monitor_debugger, breakpoint_step_and_continue) {
+  std::string t = run_session(
+      "M 1000\n"
+      "21 00 00 23 7D FE 03 20 FA 22 00 11 DF 5B\n"  // HL=0; 1003: INC HL; LD A,L; CP 3; JR NZ,1003
+      ".\n"                                           // LD (1100),HL; SCAL MRET
+      "B 1003\nE 1000\nE\nS\nS\nS\nS\nG 4 2\nE\nT 1100\n" + halt_tail);
+  std::vector<std::string> lines = lines_of(t);
+  size_t at = 0;
+  struct { const char *command, *pc, *hl; } stops[] = {
+      {"> E 1000", "1003", "0000"}, {"> E", "1003", "0001"}, {"> S", "1004", "0002"}, {"> S", "1005", "0002"},
+      {"> S", "1007", "0002"},      {"> S", "1003", "0002"}, {"> G 4 2", "1003", "0002"},
+  };
+  for (auto &s : stops) {
+    std::string r = registers_after(lines, s.command, at);
+    EXPECT_EQ(field(r, PC), s.pc) << s.command << "\n" << t;
+    EXPECT_EQ(field(r, HL), s.hl) << s.command << "\n" << t;
+    EXPECT_EQ(field(r, SP), "0FFE") << s.command << "\n" << t;
+  }
+  expect_lines(t, {"> G 4 2", "> E", "> T 1100", "1100 03 00 00 00 00 00 00 00"});
+}
+
+// S xxxx runs one instruction and stops where it goes: after it, or at the
+// target of a jump or call; a call into the monitor (SCAL, PRS with its
+// string) is stepped over. The index registers are not stepped.
+struct step_case {
+  const char *name, *bytes, *pc, *sp;
+};
+
+class monitor_steps : public ::testing::TestWithParam<step_case> {};
+
+TEST_P(monitor_steps, stop_where_the_instruction_goes) {
+  const step_case &c = GetParam();
+  std::string t = run_session(std::string("M 1000\n") + c.bytes + "\n.\nS 1000\n" + halt_tail);
+  std::vector<std::string> lines = lines_of(t);
+  if (std::string(c.pc) == "Error") {
+    expect_lines(t, {"> S 1000", "Error"});
+    return;
+  }
+  size_t at = 0;
+  std::string r = registers_after(lines, "> S 1000", at);
+  EXPECT_EQ(field(r, PC), c.pc) << t;
+  EXPECT_EQ(field(r, SP), c.sp) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    monitor_debugger, monitor_steps,
+    ::testing::Values(step_case{"load_word", "21 34 12", "1003", "0FFE"}, step_case{"jr", "18 05", "1007", "0FFE"},
+                      step_case{"djnz_taken", "10 02", "1004", "0FFE"},
+                      step_case{"jp", "C3 00 20", "2000", "0FFE"}, step_case{"call", "CD 00 20", "2000", "0FFC"},
+                      step_case{"scal", "DF 69", "1002", "0FFE"}, step_case{"prs", "EF 41 42 00", "1004", "0FFE"},
+                      step_case{"ed_four_bytes", "ED 43 00 20", "1004", "0FFE"},
+                      step_case{"cb", "CB 27", "1002", "0FFE"}, step_case{"ix_refused", "DD 21 00 00", "Error", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every command clears the arguments it was not given: a program started
+// with E finds them in BC and DE.
+TEST(monitor_session, arguments_not_given_are_zero) {
+  std::string t = run_session("M 1000\n60 69 DF 6C C9\n.\nE 1000 22 333\nE 1000\n" + halt_tail);  // HL=BC; TX1
+  expect_lines(t, {"> E 1000 22 333", "0333 0022 ", "> E 1000", "0000 0000 "});
+}
+
+// A script ends only at the end of its input: not at X 0, nor when a
+// program flips the drive LED off.
+TEST(monitor_session, script_goes_on_after_x0_and_mflp) {
+  std::string t = run_session("X 0\nA 1 2\nM 1000\nDF 5F C9\n.\nE 1000\nA 3 4\n" + halt_tail);
+  expect_lines(t, {"> X 0", "> A 1 2", "0003 0001 FF", "> E 1000", "> A 3 4", "0007 0001 FF", "> E 1F00"});
+}
+
+// INLIN's INLOFS: where in the returned line the cursor was at the call.
+TEST(monitor_session, inlin_gives_the_offset_of_its_start) {
+  std::string t = run_session(
+      "M 1000\nEF 3F 20 00 DF 63 3A 3F 0C DF 68 DF 6A C9\n.\n"  // PRS "? "; INLIN; LD A,(INLOFS); B2HEX
+      "E 1000\n12\n" + halt_tail);
+  expect_lines(t, {"> E 1000", "? 12", "02"});
+}
+
+// The same at the bottom of the screen with an answer that wraps, so the
+// screen scrolls while INLIN reads.
+TEST(monitor_session, inlin_offset_survives_a_scroll) {
+  std::string fill;
+  for (int i = 0; i < 16; i++) fill += "A 1 2\n";
+  std::string answer(60, '1');
+  std::string t = run_session("M 1000\nEF 3F 20 00 DF 63 3A 3F 0C DF 68 DF 6A C9\n.\n" + fill + "E 1000\n" + answer +
+                              "\n" + halt_tail);
+  expect_lines(t, {"> E 1000", "? " + answer, "02"});
+}

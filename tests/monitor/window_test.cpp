@@ -79,3 +79,36 @@ TEST_F(monitor_window, editing_keys) {
   EXPECT_LE(repeats, 40u) << screen_rows(dump);
   EXPECT_EQ(line.substr(5 + repeats), padded("_").substr(0, 43 - repeats)) << screen_rows(dump);
 }
+
+// The README's tape round trip: W at the keyboard writes the block to
+// "serialout.txt"; started again with -i serialout.txt, the monitor reads
+// the records back into memory with no command typed, then T shows them.
+TEST_F(monitor_window, tape_round_trip_through_serialout) {
+  write_file(dir + "/block.nal", "1000 01 02 03 04 05 06 07 08\n1008 09 0A 0B 0C 0D 0E 0F 10\n");
+  std::string written = type_at_the_monitor(
+      {"block.nal"}, {"w", "space", "1", "0", "0", "0", "space", "1", "0", "1", "0", "Return"});
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(read_file(dir + "/serialout.txt"),
+            "1000 01 02 03 04 05 06 07 08 34\n1008 09 0A 0B 0C 0D 0E 0F 10 7C\n.\n");
+  std::string dump = type_at_the_monitor(
+      {"-i", "serialout.txt"}, {"t", "space", "1", "0", "0", "0", "space", "1", "0", "0", "f", "Return"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> 1000 01 02 03 04 05 06 07 08 34", "00 bad", "> T 1000 100F",
+                          "1000 01 02 03 04 05 06 07 08", "1008 09 0A 0B 0C 0D 0E 0F 10", "> _"});
+}
+
+// The input ends in the middle of the last record's line: the record still
+// counts (stored, its wrong checksum reported), and R ends at once.
+TEST_F(monitor_window, last_record_without_a_newline_counts) {
+  write_file(dir + "/session.txt", "R\n1000 01 02 03 04 05 06 07 08 35");
+  std::string dump = type_at_the_monitor({"-i", "session.txt"}, {"t", "space", "1", "0", "0", "0", "Return"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> R", "Bad 1000", "01 bad", "> T 1000", "1000 01 02 03 04 05 06 07 08", "> _"});
+}
+
+// Up stops at row 1: the title row is out of the cursor's reach.
+TEST_F(monitor_window, cursor_stays_below_the_title) {
+  std::string dump = type_at_the_monitor({}, {"Up", "Up", "a", "Up", "space", "1", "space", "2", "Return"});
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> A 1 2", "0003 0001 FF", "> _"});
+}

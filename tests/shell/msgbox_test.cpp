@@ -1,6 +1,6 @@
-// The message-box layer: standard error always, a zenity dialog only with a
-// desktop and a real video driver, started without a shell and waited for.
-// A stand-in zenity on PATH records how it was called.
+// The message-box layer: standard error always, a dialog only with a
+// desktop and a real video driver (zenity, else xmessage), started without
+// a shell and waited for. A stand-in on PATH records how it was called.
 #include "machine_state.h"
 #include "msgbox.h"
 #include "internals.h"
@@ -86,4 +86,26 @@ TEST_F(machine_test, overlong_message_is_cut_to_msg) {
   std::string shown = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown, ("Error opening " + path).substr(0, sizeof msg - 1) + "\n");
   EXPECT_EQ(strlen(msg), sizeof msg - 1);
+}
+
+// Without zenity on PATH, xmessage shows the box: no shell, and the text
+// reaches it on its standard input, byte for byte, never as an argument
+// that could be taken for an option. A stand-in records both.
+TEST_F(machine_test, without_zenity_xmessage_gets_the_text_on_its_input) {
+  std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+  write_file("xmessage", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\n"
+                         "/bin/cat > text.tmp\n/bin/mv args.tmp args\n/bin/mv text.tmp text\n");
+  chmod("xmessage", 0755);
+  setenv("PATH", dir.c_str(), 1);
+  setenv("DISPLAY", ":99", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  const char text[] = "-v <b>Error</b> $(rm -rf x) `a` 'q' & %s\nsecond line";
+  ::testing::internal::CaptureStderr();
+  message_box(text, MB_ICONERROR);
+  ::testing::internal::GetCapturedStderr();
+  setenv("PATH", saved_path.c_str(), 1);
+  ASSERT_TRUE(file_exists("args"));
+  EXPECT_EQ(read_file("args"), "-title\nOstrel\n-center\n-buttons\nOK:0\n-default\nOK\n-file\n-\n");
+  EXPECT_EQ(read_file("text"), text);
 }

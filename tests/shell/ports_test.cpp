@@ -1,6 +1,8 @@
 // Ports 0, 1 and 2: keyboard row counter, tape LED and the serial files.
 #include "machine_state.h"
 
+#include <fcntl.h>
+
 #include <vector>
 
 struct edge_case {
@@ -103,11 +105,12 @@ INSTANTIATE_TEST_SUITE_P(ports, serial_input, ::testing::Values(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(machine_test, port1_output_goes_to_serial_out) {
-  serial_out = fopen("serialout.txt", "w+");
-  ASSERT_NE(serial_out, nullptr);
+  serial_out_fd = open("serialout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(serial_out_fd, 0);
   for (uint8_t v : {0x48, 0x00, 0x0A, 0xFF}) out(1, v);
-  fclose(serial_out);
-  serial_out = nullptr;
+  serial_flush();
+  close(serial_out_fd);
+  serial_out_fd = -1;
   EXPECT_EQ(read_file("serialout.txt"), std::string("H\0\n\xFF", 4));
 }
 

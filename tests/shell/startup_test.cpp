@@ -4,7 +4,6 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,17 +135,10 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
     execl(ostrel_binary().c_str(), ostrel_binary().c_str(), "-m", "hi.nal", (char *)nullptr);
     _exit(127);
   }
-  // Once the processor thread runs, start-up (and so the handlers) is done.
-  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (int waited = 0; waited < 10000; waited += 10) {
-    int n = 0;
-    if (DIR *d = opendir(tasks.c_str())) {
-      while (dirent *e = readdir(d)) n += e->d_name[0] != '.';
-      closedir(d);
-    }
-    if (n >= 2) break;
+  // Once the machine's first bytes are on disk, start-up (and so the
+  // handlers) is done; they must stay there however the program ends.
+  for (int waited = 0; waited < 10000 && read_file(dir + "/serialout.txt") != "Hi\n"; waited += 10)
     usleep(10 * 1000);
-  }
   usleep(100 * 1000);
   kill(pid, GetParam());
   int status = 0;
@@ -156,12 +148,21 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "Hi\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto &info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+// SIGHUP: the terminal the emulator was started from has been closed.
+INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto &info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 
 // Video that cannot start: the message, status 1, and "serialout.txt"
-// already created and left empty.
-TEST(shell_display, video_failure_is_reported_and_exits_1) {
+// already created and left empty. With no display at all SDL would settle
+// for a driver that draws nowhere, and the machine would run unseen for ever.
+struct no_video_case {
+  const char *name;
+  std::vector<std::string> env;  // besides DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset
+};
+
+class shell_display : public ::testing::TestWithParam<no_video_case> {};
+
+TEST_P(shell_display, video_failure_is_reported_and_exits_1) {
   temp_folder folder;
   const std::string &dir = folder.path;
   for (auto &[name, text] : images) write_file(dir + "/" + name, text);
@@ -172,13 +173,23 @@ TEST(shell_display, video_failure_is_reported_and_exits_1) {
   run_options o;
   o.dir = dir;
   o.headless = false;
-  o.env = {"SDL_VIDEODRIVER=nosuchdriver"};
+  o.env = GetParam().env;
   run_result r = run_program({ostrel_binary()}, o);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.err.rfind("Unable to init SDL: ", 0), 0u) << r.err;
+  // A line of its own: the drivers SDL tried, and a dialog program that
+  // found no display either, may have their say around it.
+  EXPECT_TRUE(r.err.rfind("Unable to init SDL: ", 0) == 0 || r.err.find("\nUnable to init SDL: ") != std::string::npos)
+      << r.err;
   EXPECT_TRUE(file_exists(dir + "/serialout.txt"));
   EXPECT_EQ(read_file(dir + "/serialout.txt"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(shell, shell_display, ::testing::Values(
+    no_video_case{"unknown_driver", {"SDL_VIDEODRIVER=nosuchdriver"}},
+    no_video_case{"no_display", {}},
+    no_video_case{"display_not_there", {"DISPLAY=:9999"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Both threads busy at once: the processor writes the screen and the serial
 // port without pause while the main thread redraws. Under ThreadSanitizer

@@ -1,6 +1,5 @@
 #include "process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,38 +45,47 @@ bool file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Threads of a running process, from /proc.
-static int thread_count(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/task";
-  DIR *d = opendir(path.c_str());
-  if (!d) return 0;
-  int n = 0;
-  while (dirent *e = readdir(d))
-    if (e->d_name[0] != '.') n++;
-  closedir(d);
-  return n;
+// The emulator's own word that the processor has stopped: it says so on
+// standard error when the program executes HALT, after the serial output is
+// on disk. A forked child that has not yet exec'd, or a sanitizer's helper
+// thread, cannot be mistaken for it.
+static bool reported_halt(const running_program &p) {
+  return stderr_so_far(p).find(halt_notice) != std::string::npos;
 }
 
-static bool wait_exit(pid_t pid, int ms, int *status) {
-  for (int waited = 0;; waited += 2) {
-    pid_t r = waitpid(pid, status, WNOHANG);
-    if (r == pid) return true;
-    if (waited >= ms) return false;
+std::string stderr_so_far(const running_program &p) { return read_file(p.logs + "/stderr"); }
+
+bool wait_for_exit(running_program &p, int ms) {
+  for (int waited = 0; !p.ended; waited += 2) {
+    if (waitpid(p.pid, &p.status, WNOHANG) == p.pid) {
+      p.ended = true;
+      break;
+    }
+    if (waited >= ms) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  return p.ended;
 }
 
-run_result run_program(const std::vector<std::string> &argv, const run_options &o) {
-  std::string logs = make_temp_dir();
-  std::string out_path = logs + "/stdout", err_path = logs + "/stderr";
+running_program start_program(const std::vector<std::string> &argv, const run_options &o) {
+  running_program p;
+  p.logs = make_temp_dir();
+  std::string out_path = p.logs + "/stdout", err_path = p.logs + "/stderr";
 
+  // The options' entries replace inherited ones of the same name.
+  std::vector<std::string> given = o.env;
+  if (o.headless) given.push_back("SDL_VIDEODRIVER=dummy");
+  auto replaced = [&](const char *entry) {
+    for (const auto &g : given) {
+      size_t eq = g.find('=');
+      if (strncmp(entry, g.c_str(), eq + 1) == 0) return true;
+    }
+    return false;
+  };
   std::vector<std::string> env_strings;
-  for (char **e = environ; *e; e++) {
-    if (o.headless && strncmp(*e, "SDL_VIDEODRIVER=", 16) == 0) continue;
-    env_strings.push_back(*e);
-  }
-  if (o.headless) env_strings.push_back("SDL_VIDEODRIVER=dummy");
-  for (const auto &e : o.env) env_strings.push_back(e);
+  for (char **e = environ; *e; e++)
+    if (!replaced(*e)) env_strings.push_back(*e);
+  env_strings.insert(env_strings.end(), given.begin(), given.end());
   std::vector<char *> envp, args;
   for (auto &e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -85,9 +93,9 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
   for (auto &a : argv_copy) args.push_back(a.data());
   args.push_back(nullptr);
 
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  p.pid = fork();
+  if (p.pid < 0) throw std::runtime_error("fork failed");
+  if (p.pid == 0) {
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -99,54 +107,53 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
+  return p;
+}
 
+run_result stop_program(running_program &p, int signal, int wait_ms) {
   run_result r;
-  int status = 0;
-  bool done = false;
+  if (!wait_for_exit(p, 0)) {
+    if (signal) kill(p.pid, signal);
+    if (!wait_for_exit(p, wait_ms)) {
+      kill(p.pid, SIGKILL);
+      waitpid(p.pid, &p.status, 0);
+      p.ended = true;
+      r.timed_out = true;
+    }
+  }
+  if (WIFEXITED(p.status)) r.exit_status = WEXITSTATUS(p.status);
+  if (WIFSIGNALED(p.status)) r.term_signal = WTERMSIG(p.status);
+  r.out = read_file(p.logs + "/stdout");
+  r.err = read_file(p.logs + "/stderr");
+  unlink((p.logs + "/stdout").c_str());
+  unlink((p.logs + "/stderr").c_str());
+  rmdir(p.logs.c_str());
+  return r;
+}
+
+run_result run_program(const std::vector<std::string> &argv, const run_options &o) {
+  running_program p = start_program(argv, o);
+  bool timed_out = false;
   switch (o.stop) {
   case stop_on_exit:
-    done = wait_exit(pid, o.timeout_ms, &status);
-    if (!done) r.timed_out = true;
+    // Past the timeout it is killed outright.
+    timed_out = !wait_for_exit(p, o.timeout_ms);
+    if (timed_out) kill(p.pid, SIGKILL);
     break;
-  case stop_on_halt: {
-    int most = 0;
-    for (int waited = 0;; waited += 5) {
-      if (waitpid(pid, &status, WNOHANG) == pid) { done = true; break; }
-      int n = thread_count(pid);
-      if (n > most) most = n;
-      if (most > 1 && n < most) break;  // the processor thread has ended
-      // A program that halts at once may be gone before the first look.
-      if (n == 1 && waited >= 300) break;
-      if (waited >= o.timeout_ms) { r.timed_out = true; break; }
+  case stop_on_halt:
+    for (int waited = 0; !wait_for_exit(p, 0) && !reported_halt(p); waited += 5) {
+      if (waited >= o.timeout_ms) {
+        timed_out = true;
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!done) {
-      kill(pid, SIGTERM);
-      done = wait_exit(pid, 5000, &status);
-    }
     break;
-  }
   case stop_after_ms:
-    std::this_thread::sleep_for(std::chrono::milliseconds(o.timeout_ms));
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      done = true;
-    } else {
-      kill(pid, SIGTERM);
-      done = wait_exit(pid, 5000, &status);
-    }
+    wait_for_exit(p, o.timeout_ms);
     break;
   }
-  if (!done) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    r.timed_out = true;
-  }
-  if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
-  rmdir(logs.c_str());
+  run_result r = stop_program(p, SIGTERM, 5000);
+  r.timed_out = r.timed_out || timed_out;
   return r;
 }

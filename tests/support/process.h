@@ -8,13 +8,13 @@
 // How run_program decides the run is over.
 enum stop_kind {
   stop_on_exit,   // the program ends by itself (error paths); killed after timeout_ms
-  stop_on_halt,   // the emulated processor executes HALT (its thread ends), then SIGTERM
+  stop_on_halt,   // the emulated processor executes HALT (the program says so), then SIGTERM
   stop_after_ms,  // SIGTERM after timeout_ms, whatever the program is doing
 };
 
 struct run_options {
   std::string dir;                // working directory of the child (make_temp_dir())
-  std::vector<std::string> env;   // extra NAME=value entries
+  std::vector<std::string> env;   // NAME=value entries, in place of inherited ones
   bool headless = true;           // SDL_VIDEODRIVER=dummy
   stop_kind stop = stop_on_exit;
   int timeout_ms = 10000;         // see stop_kind; for stop_on_halt the longest wait before SIGTERM
@@ -27,6 +27,17 @@ struct run_result {
   std::string out, err;           // everything written to stdout and stderr
 };
 
+// What the emulator writes on standard error when the processor executes HALT.
+inline const char halt_notice[] = ": the processor has stopped\n";
+
+// A program started in the background, for tests that act on it while it runs.
+struct running_program {
+  int pid = -1;
+  std::string logs;               // folder of its stdout and stderr files
+  bool ended = false;             // reaped; status holds how it ended
+  int status = 0;
+};
+
 // Path of the built emulator binary.
 std::string ostrel_binary();
 
@@ -36,6 +47,19 @@ std::string make_temp_dir();
 void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+
+// Start argv (argv[0] is the program path) as run_program does, and return at once.
+running_program start_program(const std::vector<std::string> &argv, const run_options &options);
+
+// True once the program has ended, waiting at most ms for it.
+bool wait_for_exit(running_program &p, int ms);
+
+// What it has written on standard error so far.
+std::string stderr_so_far(const running_program &p);
+
+// Send signal (0: none) unless it has ended, wait at most wait_ms, then
+// SIGKILL (timed_out set); collect its status and output.
+run_result stop_program(running_program &p, int signal, int wait_ms);
 
 // Run argv (argv[0] is the program path) and stop it as options say.
 run_result run_program(const std::vector<std::string> &argv, const run_options &options);

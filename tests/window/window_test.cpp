@@ -124,6 +124,7 @@ protected:
   std::string win, keymap;
   std::thread program;
   run_result result;
+  int scale = 1;  // window pixels to an emulated pixel, each way
 
   void SetUp() override {
     std::string missing = missing_program({"Xvfb", "xdotool", "xwd", "xkbcomp"});
@@ -187,12 +188,13 @@ protected:
     ASSERT_TRUE(shell_run("xwd -silent -id " + win + " -out " + shot));
     picture seen = read_xwd(read_file(shot)), want = render(video);
     EXPECT_EQ(seen.fault, "");
-    ASSERT_EQ(seen.w, 384);
-    ASSERT_EQ(seen.h, 240);
+    ASSERT_EQ(seen.w, 384 * scale);
+    ASSERT_EQ(seen.h, 240 * scale);
+    // Scaled, every window pixel is its emulated pixel's colour: blocks, no blur.
     int wrong = 0;
-    for (int y = 0; y < 240; y++)
-      for (int x = 0; x < 384; x++)
-        if (seen.lit[y * 384 + x] != want.lit[y * 384 + x] && ++wrong <= 5) {
+    for (int y = 0; y < seen.h; y++)
+      for (int x = 0; x < seen.w; x++)
+        if (seen.lit[y * seen.w + x] != want.lit[y / scale * 384 + x / scale] && ++wrong <= 5) {
           ADD_FAILURE() << "pixel " << x << "," << y << " differs from the font rendering";
         }
     EXPECT_EQ(wrong, 0);
@@ -232,4 +234,27 @@ TEST_F(window, lost_display_ends_with_status_1) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.err.find("Lost the connection to the display\n"), std::string::npos) << result.err;
+}
+
+// tools/run.sh --scale 3 hands the scaling to SDL 1.2's compatibility layer
+// through these two variables: a 1152 x 720 window, each emulated pixel a
+// crisp 3 x 3 block.
+class scaled_window : public window {
+protected:
+  void SetUp() override {
+    scale = 3;
+    setenv("SDL12COMPAT_WINDOW_SCALING", "3", 1);
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 1);
+    window::SetUp();
+  }
+  void TearDown() override {
+    window::TearDown();
+    unsetenv("SDL12COMPAT_WINDOW_SCALING");
+    unsetenv("SDL12COMPAT_SCALE_METHOD");
+  }
+};
+
+TEST_F(scaled_window, scale_3_shows_each_pixel_as_a_block) {
+  ASSERT_NO_FATAL_FAILURE(check_held("", {}));
+  ASSERT_NO_FATAL_FAILURE(check_held("a Shift_L", {0x10, 0, 0, 0, 0x10}));
 }

@@ -1,0 +1,260 @@
+; Ostrel monitor, the debugger: breakpoints, single steps and the stored
+; registers of a stopped program.
+;
+; A breakpoint is an RST 20 byte planted over an instruction. The machine
+; has no step interrupt, so a single step plants breakpoints where the
+; instruction can go next (after it, and at the target of a jump, call or
+; return, taken or not) and runs the program from its stored registers
+; until it reaches one. Each planted byte is listed in BPLIST and put back,
+; the last first, whenever the monitor gets control. Bytes in ROM take no
+; breakpoint, so a restart or a call into the monitor is stepped over.
+; Instructions with the DD or FD prefix are not stepped (the ROM has no
+; room for their lengths).
+;
+;   REGS  PC AF BC DE HL IX IY SP   (a word each, as shown), after JPGO
+;
+; While a program is stopped, the monitor's stack (MSP) is the program's,
+; below what the program keeps there, so that E and S can run it on.
+
+; E xxxx [more]: run the program at xxxx with HL = xxxx, DE = ARG2,
+; BC = ARG3, A = ARGN; it finds further numbers in ARG2 onward, and the
+; loop's address is on its stack. E alone runs the stopped program on:
+; first one step, so that a breakpoint on its PC does not stop it at once.
+cmd_e:	or a
+	jr z,e1
+	call plantb
+	jr s1
+e1:	inc a
+	ld (CONT),a
+; S alone: run the stopped program for one instruction.
+step:	call stepbp
+; Run the program from the stored registers.
+go:	ld a,0xc3		; JP PC
+	ld (JPGO),a
+	ld sp,REGAF
+	pop af
+	pop bc
+	pop de
+	pop hl
+	pop ix
+	pop iy
+	ld sp,(REGSP)
+	jp JPGO
+
+; S xxxx: run the one instruction at xxxx, started as E starts it.
+cmd_s:	or a
+	jr z,step
+	ld (REGPC),hl
+	ld (REGSP),sp
+	call stepbp
+s1:	rst 0x18
+	db S_ARGS
+	jp (hl)
+
+; G: show the stored registers; G r xxxx: set register r, counted from 0
+; in the order shown, to xxxx.
+cmd_g:	or a
+	jr z,regs
+	ld a,l
+	and 7
+	add a,a
+	add a,REGS&0xff
+	ld l,a
+	ld h,REGS>>8
+	ld (hl),e
+	inc hl
+	ld (hl),d
+regs:	call fresh
+	ld hl,regnam
+	ld b,8
+rg0:	ld a,(hl)
+	rst 0x30
+	inc hl
+	ld a,(hl)
+	rst 0x30
+	inc hl
+	dec b
+	jr z,rg2
+	rst 0x28
+	db "   ",0
+	jr rg0
+rg2:	rst 0x18
+	db S_CRLF
+	ld hl,REGS
+	ld b,8
+rg1:	ld e,(hl)
+	inc hl
+	ld d,(hl)
+	inc hl
+	ex de,hl
+	rst 0x18
+	db S_TBCD3
+	ex de,hl
+	djnz rg1
+	jp crlf
+regnam:	db "PCAFBCDEHLIXIYSP"
+
+; RST 20: a breakpoint or a step was reached. The registers are stored,
+; SP as it was before the restart (PC, in monitor.asm, and HL are on the
+; stack).
+brkpt:	pop hl
+	ld (REGSP),sp
+	ld (MSP),sp
+	ld sp,REGSP
+	push iy
+	push ix
+	push hl
+	push de
+	push bc
+	push af
+	ld sp,(MSP)
+	call unplant
+	ld hl,CONT		; E's first step: now run on
+	srl (hl)
+	jr nc,bk1
+	call plantb
+	jp go
+bk1:	call regs
+	jp loop
+
+; Plant breakpoints where the instruction at the stored PC goes next.
+stepbp:	ld hl,(REGPC)
+	ld c,(hl)		; the opcode
+	inc hl			; HL = PC+1
+	ld a,c
+	cp 0xef			; PRS: past its string
+	jr z,sb_prs
+	ld b,2
+	cp 0xed
+	jr z,sb_ed
+	or 0x20			; DD, FD: the index registers are not stepped
+	cp 0xfd
+	jp z,error
+	push hl
+	ld hl,optab
+	call match
+	pop hl
+	ld b,a
+	rla
+	jr c,sb_hl
+	rla
+	jr c,sb_ret
+	rla
+	jr c,sb_word
+	rla
+	jr nc,sb_len
+	ld a,(hl)		; DJNZ, JR, JR cc: PC+2+d
+	inc hl
+	ld e,a
+	rla
+	sbc a,a
+	ld d,a
+	add hl,de
+	jr sb_tgt
+sb_ed:	ld a,(hl)
+	and 0xc7
+	cp 0x43			; LD (nn),rr and LD rr,(nn)
+	jr nz,sb_len
+	ld b,4
+	jr sb_len
+sb_prs:	xor a
+	ld b,a
+	ld c,a
+	cpir
+	jr plant
+sb_word:
+	ld a,(hl)
+	inc hl
+	ld h,(hl)
+	ld l,a
+	jr sb_tgt
+sb_ret:	ld hl,(REGSP)
+	jr sb_word
+sb_hl:	ld hl,(REGHL)
+sb_tgt:	call plant
+sb_len:	ld a,b			; the next instruction
+	and 7
+	ld c,a
+	ld b,0
+	ld hl,(REGPC)
+	add hl,bc
+
+; Plant a breakpoint at HL, keeping its byte in the next BPLIST entry.
+plant:	ex de,hl
+	ld hl,BPN
+	ld a,(hl)
+	inc (hl)
+	call bpent
+	ld (hl),e
+	inc hl
+	ld (hl),d
+	inc hl
+	ld a,(de)
+	ld (hl),a
+	ld a,0xe7		; RST 20
+	ld (de),a
+	ret
+; Put back every planted byte, the last first.
+unplant:
+	ld hl,BPN
+	ld a,(hl)
+	or a
+	ret z
+	dec (hl)
+	dec a
+	call bpent
+	ld e,(hl)
+	inc hl
+	ld d,(hl)
+	inc hl
+	ld a,(hl)
+	ld (de),a
+	jr unplant
+; HL = BPLIST entry A.
+bpent:	add a,a
+	add a,a
+	add a,BPLIST&0xff
+	ld l,a
+	ld h,BPLIST>>8
+	ret
+
+
+; The breakpoint of B, if there is one.
+plantb:	ld hl,(BRKADR)
+	ld a,h
+	or l
+	ret z
+	jr plant
+
+; A = the third byte of the first entry of the table at HL whose first
+; byte ANDed with C gives its second; the last entry matches everything.
+match:	ld a,(hl)
+	and c
+	inc hl
+	cp (hl)
+	inc hl
+	ld a,(hl)
+	inc hl
+	ret z
+	jr match
+
+; The instructions without a prefix (and CB with its second byte): mask,
+; value, and where they go (bit 7 to HL, 6 to the word on the stack, 5 to
+; the word after the opcode, 4 by the displacement after it) with their
+; length (RCAL and SCAL with their byte). A restart goes into the ROM.
+optab:	db 0xff,0xcb,2		; CB prefix: bits, shifts, rotations
+	db 0xff,0xe9,0x81	; JP (HL)
+	db 0xff,0xc9,0x41	; RET
+	db 0xc7,0xc0,0x41	; RET cc
+	db 0xff,0xc3,0x23	; JP nn
+	db 0xc7,0xc2,0x23	; JP cc,nn
+	db 0xff,0xcd,0x23	; CALL nn
+	db 0xc7,0xc4,0x23	; CALL cc,nn
+	db 0xe7,0x20,0x12	; JR cc
+	db 0xf7,0x10,0x12	; DJNZ, JR
+	db 0xc7,0x06,2		; LD r,n
+	db 0xc7,0xc6,2		; ALU n
+	db 0xcf,0x01,3		; LD rr,nn
+	db 0xe7,0x22,3		; LD (nn),HL  LD HL,(nn)  LD (nn),A  LD A,(nn)
+	db 0xf3,0xd3,2		; OUT (n),A  IN A,(n)  RCAL  SCAL
+	db 0,0,1

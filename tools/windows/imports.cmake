@@ -1,0 +1,23 @@
+# Checks the DLLs a Windows program imports: SDL.dll and Windows' own, and
+# nothing a user would have to find besides (the C++ or threads runtime).
+#   cmake -DOBJDUMP=... -DPROGRAM=ostrel.exe -P imports.cmake
+cmake_minimum_required(VERSION 3.16)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+set(allowed SDL.dll KERNEL32.dll USER32.dll msvcrt.dll)
+set(found "")
+foreach(line IN LISTS names)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  list(APPEND found ${dll})
+  if(NOT dll IN_LIST allowed)
+    message(FATAL_ERROR "${PROGRAM} needs ${dll}, which a Windows user does not have")
+  endif()
+endforeach()
+if(NOT "SDL.dll" IN_LIST found)
+  message(FATAL_ERROR "${PROGRAM} does not import SDL.dll")
+endif()
+message(STATUS "${PROGRAM} imports ${found}")
