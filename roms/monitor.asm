@@ -9,7 +9,7 @@
 ;   0x0000 +-----------------------------+
 ;          | restarts RST 00 .. RST 38    |  this file
 ;          | cold start, SCAL, commands   |  this file, monitor_commands.asm
-;          | screen, keyboard, serial     |  monitor_screen/keyboard/serial.asm
+;          | screen, serial, keyboard     |  monitor_screen/serial/keyboard.asm
 ;   0x07FF +-----------------------------+
 ;   0x0800   video memory (16 lines of 64 bytes, line 15 is the top row)
 ;   0x0C00   workspace (below), stack downward from 0x1000
@@ -513,8 +513,8 @@ setled:	push hl
 	include "monitor_commands.asm"
 	include "monitor_debug.asm"
 	include "monitor_screen.asm"
-	include "monitor_keyboard.asm"
 	include "monitor_serial.asm"
+	include "monitor_keyboard.asm"
 
 title:	db "Ostrel monitor 1.0"
 titlen:	equ $-title

@@ -51,6 +51,30 @@ s1:	rst 0x18
 	db S_ARGS
 	jp (hl)
 
+; RST 20: a breakpoint or a step was reached. The registers are stored,
+; SP as it was before the restart (PC, in monitor.asm, and HL are on the
+; stack).
+brkpt:	pop hl
+	ld (REGSP),sp
+	ld sp,REGSP
+	push iy
+	push ix
+	push hl
+	push de
+	push bc
+	push af
+	ld hl,(REGSP)		; the monitor runs on below the program's stack
+	ld (MSP),hl
+	ld sp,hl
+	call unplant
+	ld hl,CONT		; E's first step: now run on
+	srl (hl)
+	ld hl,loop		; else the registers, then the prompt (flags kept)
+	push hl
+	jr nc,regs
+	call plantb
+	jr go
+
 ; G: show the stored registers; G r xxxx: set register r, counted from 0
 ; in the order shown, to xxxx.
 cmd_g:	or a
@@ -93,29 +117,6 @@ rg1:	ld e,(hl)
 	djnz rg1
 	jp crlf
 regnam:	db "PCAFBCDEHLIXIYSP"
-
-; RST 20: a breakpoint or a step was reached. The registers are stored,
-; SP as it was before the restart (PC, in monitor.asm, and HL are on the
-; stack).
-brkpt:	pop hl
-	ld (REGSP),sp
-	ld (MSP),sp
-	ld sp,REGSP
-	push iy
-	push ix
-	push hl
-	push de
-	push bc
-	push af
-	ld sp,(MSP)
-	call unplant
-	ld hl,CONT		; E's first step: now run on
-	srl (hl)
-	jr nc,bk1
-	call plantb
-	jp go
-bk1:	call regs
-	jp loop
 
 ; Plant breakpoints where the instruction at the stored PC goes next.
 stepbp:	ld hl,(REGPC)
