@@ -447,12 +447,16 @@ crlf:	push af
 sp1:	rst 0x30
 	pop af
 	ret
-; A newline unless the cursor is already at the start of a row.
-fresh:	ld a,(CURSOR)
+; A newline unless the cursor is already at the start of a row; that row
+; then starts a logical line of its own, even if output wrapped onto it.
+fresh:	ld hl,(CURSOR)
+	ld a,l
+	sub COL0
+	ld l,a			; (the row's column 0 if the cursor is at its start)
 	and 0x3f
-	cp COL0
-	ret z
-	jr crlf
+	jr nz,crlf
+	ld (hl),a
+	ret
 ; SCAL ERRM: the error message.
 errm:	rst 0x28
 	db "Error",0x0d,0
