@@ -432,10 +432,10 @@ TEST(monitor_debugger, breakpoint_step_and_continue) {
 // S xxxx runs one instruction and stops where it goes: after it, or at the
 // target of a jump or call; a call into the monitor (SCAL, PRS with its
 // string) is stepped over. With a DD or FD prefix the instruction works on
-// IX or IY: (IX+d) takes its displacement byte, JP (IY) goes to the stored
-// IY (set by the step before), and a prefix before an instruction without
-// HL leaves it as it is. `steps` S commands in all; the last one's
-// registers are checked.
+// IX or IY: (IX+d) takes its displacement byte, JP (IX) and JP (IY) go to
+// the stored register (set by the step before), the last of two prefixes
+// counts, and a prefix before an instruction without HL leaves it as it is.
+// `steps` S commands in all; the last one's registers are checked.
 struct step_case {
   const char *name, *bytes, *pc, *sp;
   int steps = 1;
@@ -470,7 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
                       step_case{"inc_iy_d", "FD 34 05", "1003", "0FFE"},
                       step_case{"bit_ix_d", "DD CB 05 46", "1004", "0FFE"},
                       step_case{"push_iy", "FD E5", "1002", "0FFC"},
-                      step_case{"jp_iy", "FD 21 00 20 FD E9", "2000", "0FFE", 2},
+                      step_case{"jp_ix", "DD 21 00 20 DD E9", "2000", "0FFE", 2},
+                      step_case{"jp_iy", "FD 21 00 30 FD E9", "3000", "0FFE", 2},
+                      step_case{"two_prefixes", "DD FD 21 34 12", "1005", "0FFE"},
                       step_case{"prefix_before_jr", "DD 18 05", "1008", "0FFE"},
                       step_case{"prefix_before_ld_a_n", "FD 3E 05", "1003", "0FFE"}),
     [](const auto &info) { return std::string(info.param.name); });
