@@ -44,6 +44,7 @@ go:	ld a,0xc3		; JP PC
 cmd_s:	or a
 	jr z,step
 	ld (REGPC),hl
+	ld (REGHL),hl		; as the program starts: JP (HL) goes to xxxx
 	ld (REGSP),sp
 	call stepbp
 s1:	rst 0x18

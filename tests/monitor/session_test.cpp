@@ -430,8 +430,9 @@ TEST(monitor_debugger, breakpoint_step_and_continue) {
 }
 
 // S xxxx runs one instruction and stops where it goes: after it, or at the
-// target of a jump or call; a call into the monitor (SCAL, PRS with its
-// string) is stepped over. With a DD or FD prefix the instruction works on
+// target of a jump or call (S xxxx starts with HL = xxxx, so JP (HL) stays
+// at xxxx); a call into the monitor (SCAL, PRS with its string) is stepped
+// over. With a DD or FD prefix the instruction works on
 // IX or IY: (IX+d) takes its displacement byte, JP (IX) and JP (IY) go to
 // the stored register (set by the step before), the last of two prefixes
 // counts, and a prefix before an instruction without HL leaves it as it is.
@@ -463,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                       step_case{"jp", "C3 00 20", "2000", "0FFE"}, step_case{"call", "CD 00 20", "2000", "0FFC"},
                       step_case{"scal", "DF 69", "1002", "0FFE"}, step_case{"prs", "EF 41 42 00", "1004", "0FFE"},
                       step_case{"ed_four_bytes", "ED 43 00 20", "1004", "0FFE"},
-                      step_case{"cb", "CB 27", "1002", "0FFE"},
+                      step_case{"cb", "CB 27", "1002", "0FFE"}, step_case{"jp_hl", "E9", "1000", "0FFE"},
                       step_case{"ld_ix_word", "DD 21 34 12", "1004", "0FFE"},
                       step_case{"ld_a_ix_d", "DD 7E 05", "1003", "0FFE"},
                       step_case{"ld_ix_d_n", "DD 36 05 07", "1004", "0FFE"},
