@@ -9,7 +9,7 @@
 ;   0x0000 +-----------------------------+
 ;          | restarts RST 00 .. RST 38    |  this file
 ;          | cold start, SCAL, commands   |  this file, monitor_commands.asm
-;          | screen, keyboard, serial     |  monitor_screen/keyboard/serial.asm
+;          | screen, serial, keyboard     |  monitor_screen/serial/keyboard.asm
 ;   0x07FF +-----------------------------+
 ;   0x0800   video memory (16 lines of 64 bytes, line 15 is the top row)
 ;   0x0C00   workspace (below), stack downward from 0x1000
@@ -68,9 +68,12 @@ REPNXT:	equ 40			; then one repeat per this many scans
 
 ; ---- restarts ---------------------------------------------------------
 	org 0
-; RST 00 START: cold start.
+; RST 00 START: cold start. The workspace is cleared up to the breakpoint
+; list, which the command loop puts back first (a reset may come while a
+; breakpoint is planted; at power-on the list is empty).
 	ld sp,STACK
-	jp cold
+	ld b,BPN&0xff
+	jr cold
 	ds 0x08-$
 
 ; RST 08 RIN: wait for an input character from IN, returned in A.
@@ -157,14 +160,13 @@ scal:	sub 0x5b
 	jr c,scal1
 	ld a,0x5c-0x5b		; not a routine number: the error entry
 scal1:	add a,a
-	ld e,a
-	ld d,0
-	ld hl,scaltab
-	add hl,de
-	ld e,(hl)
+	add a,scaltab&0xff
+	ld l,a
+	ld h,scaltab>>8
+	ld a,(hl)
 	inc hl
-	ld d,(hl)
-	ex de,hl
+	ld h,(hl)
+	ld l,a
 ; Go to HL with the caller's DE, AF and HL back in place (RCAL, SCAL).
 jumpto:	pop de
 	pop af
@@ -178,33 +180,8 @@ prs1:	ld a,(hl)
 	rst 0x30
 	jr prs1
 
-; Routine numbers 5B to 6D, in order: the NAS-SYS 3 interface is this table.
-scaltab:
-	dw mret			; 5B MRET
-	dw error		; 5C (not provided)
-	dw tdel			; 5D TDEL
-	dw fflp			; 5E FFLP
-	dw mflp			; 5F MFLP
-	dw args			; 60 ARGS
-	dw kbd			; 61 KBD
-	dw inp			; 62 IN
-	dw inlin		; 63 INLIN
-	dw num			; 64 NUM
-	dw crt			; 65 CRT
-	dw tbcd3		; 66 TBCD3
-	dw tbcd2		; 67 TBCD2
-	dw b2hex		; 68 B2HEX
-	dw space		; 69 SPACE
-	dw crlf			; 6A CRLF
-	dw errm			; 6B ERRM
-	dw tx1			; 6C TX1
-	dw sout			; 6D SOUT
-nscal:	equ ($-scaltab)/2
-
 ; ---- cold start -------------------------------------------------------
-cold:	call unplant		; a reset may come while a breakpoint is planted
-	ld hl,PORT0
-	ld b,a			; (A = 0 after unplant): all 256 bytes
+cold:	ld hl,PORT0		; (B: the bytes up to BPN)
 	call zero
 	rst 0x28		; rows 1-15 blank, the cursor in row 1
 	db 0x0c,0
@@ -244,32 +221,31 @@ lp1:	ld a,(de)		; skip spaces and the prompt of a line entered again
 	cp '>'
 	jr z,lp1
 	or a
-	jr z,loop
+	ret z
 	ld c,a
 	ld a,(de)		; two hex digits: a tape record, if it is one;
 	call hexval		; then R reads the rest of the tape
 	jr c,lp5
-	dec de
 	push de
+	dec de
 	call tape
 	pop de
 	jp nc,rtape
-	inc de
 lp5:	push bc
 	call getargs
 	jr c,error
 	pop bc
 	ld a,c
 	ld hl,cmdtab
-lp6:	bit 6,(hl)		; the end of the table
-	jr z,error
-	cp (hl)
+	ld b,ncmd
+lp6:	cp (hl)
 	inc hl
 	jr z,lp7
 	inc hl
 	inc hl
 	inc hl
-	jr lp6
+	djnz lp6
+	jr error
 lp7:	ld a,(ARGN)		; may it have that many arguments?
 	cp 7
 	jr c,lp8
@@ -289,6 +265,31 @@ lp9:	rrca
 error:	rst 0x18
 	db S_ERRM
 	jr loop
+
+; Routine numbers 5B to 6D, in order: the NAS-SYS 3 interface is this table.
+scaltab:
+	dw mret			; 5B MRET
+	dw error		; 5C (not provided)
+	dw tdel			; 5D TDEL
+	dw fflp			; 5E FFLP
+	dw mflp			; 5F MFLP
+	dw args			; 60 ARGS
+	dw kbd			; 61 KBD
+	dw inp			; 62 IN
+	dw inlin		; 63 INLIN
+	dw num			; 64 NUM
+	dw crt			; 65 CRT
+	dw tbcd3		; 66 TBCD3
+	dw tbcd2		; 67 TBCD2
+	dw b2hex		; 68 B2HEX
+	dw space		; 69 SPACE
+	dw crlf			; 6A CRLF
+	dw errm			; 6B ERRM
+	dw tx1			; 6C TX1
+	dw sout			; 6D SOUT
+nscal:	equ ($-scaltab)/2
+	ds (scaltab>>8)-(($-1)>>8)	; SCAL takes the table's page as fixed
+
 
 ; The commands: letter, the numbers of arguments it takes (bit n: n, bit
 ; 7: 7 or more), where it starts.
@@ -320,7 +321,7 @@ cmdtab:	db 'A',0x04
 	dw cmd_x
 	db 'Z',0x01
 	dw BASWRM
-	db 0
+ncmd:	equ ($-cmdtab)/4
 
 ; SCAL ARGS: HL = ARG1, DE = ARG2, BC = ARG3, A = ARGN.
 args:	ld hl,(ARG1)
@@ -446,12 +447,16 @@ crlf:	push af
 sp1:	rst 0x30
 	pop af
 	ret
-; A newline unless the cursor is already at the start of a row.
-fresh:	ld a,(CURSOR)
+; A newline unless the cursor is already at the start of a row; that row
+; then starts a logical line of its own, even if output wrapped onto it.
+fresh:	ld hl,(CURSOR)
+	ld a,l
+	sub COL0
+	ld l,a			; (the row's column 0 if the cursor is at its start)
 	and 0x3f
-	cp COL0
-	ret z
-	jr crlf
+	jr nz,crlf
+	ld (hl),a
+	ret
 ; SCAL ERRM: the error message.
 errm:	rst 0x28
 	db "Error",0x0d,0
@@ -512,8 +517,8 @@ setled:	push hl
 	include "monitor_commands.asm"
 	include "monitor_debug.asm"
 	include "monitor_screen.asm"
-	include "monitor_keyboard.asm"
 	include "monitor_serial.asm"
+	include "monitor_keyboard.asm"
 
 title:	db "Ostrel monitor 1.0"
 titlen:	equ $-title

@@ -30,7 +30,7 @@ cmd_a:	push hl
 	jr a2
 a1:	rst 0x18
 	db S_B2HEX
-a2:	jp crlf
+a2:	jr crlf
 
 ; C xxxx yyyy zzzz: copy zzzz bytes from xxxx to yyyy, first byte first.
 cmd_c:	ld a,b
@@ -54,9 +54,7 @@ m1:	ld h,b
 	rst 0x18
 	db S_INLIN
 	jr c,m3
-	ld a,e			; past the "AAAA BB " shown at the line's start
-	add a,8
-	ld e,a
+	ld e,(LINBUF+8)&0xff	; past the "AAAA BB " shown at the line's start
 	call skipsp
 	or a
 	jr nz,m4

@@ -8,8 +8,7 @@
 ; until it reaches one. Each planted byte is listed in BPLIST and put back,
 ; the last first, whenever the monitor gets control. Bytes in ROM take no
 ; breakpoint, so a restart or a call into the monitor is stepped over.
-; Instructions with the DD or FD prefix are not stepped (the ROM has no
-; room for their lengths).
+; Instructions with the DD or FD prefix (IX, IY) are stepped as well.
 ;
 ;   REGS  PC AF BC DE HL IX IY SP   (a word each, as shown), after JPGO
 ;
@@ -45,11 +44,36 @@ go:	ld a,0xc3		; JP PC
 cmd_s:	or a
 	jr z,step
 	ld (REGPC),hl
+	ld (REGHL),hl		; as the program starts: JP (HL) goes to xxxx
 	ld (REGSP),sp
 	call stepbp
 s1:	rst 0x18
 	db S_ARGS
 	jp (hl)
+
+; RST 20: a breakpoint or a step was reached. The registers are stored,
+; SP as it was before the restart (PC, in monitor.asm, and HL are on the
+; stack).
+brkpt:	pop hl
+	ld (REGSP),sp
+	ld sp,REGSP
+	push iy
+	push ix
+	push hl
+	push de
+	push bc
+	push af
+	ld hl,(REGSP)		; the monitor runs on below the program's stack
+	ld (MSP),hl
+	ld sp,hl
+	call unplant
+	ld hl,CONT		; E's first step: now run on
+	srl (hl)
+	ld hl,loop		; else the registers, then the prompt (flags kept)
+	push hl
+	jr nc,regs
+	call plantb
+	jr go
 
 ; G: show the stored registers; G r xxxx: set register r, counted from 0
 ; in the order shown, to xxxx.
@@ -94,46 +118,36 @@ rg1:	ld e,(hl)
 	jp crlf
 regnam:	db "PCAFBCDEHLIXIYSP"
 
-; RST 20: a breakpoint or a step was reached. The registers are stored,
-; SP as it was before the restart (PC, in monitor.asm, and HL are on the
-; stack).
-brkpt:	pop hl
-	ld (REGSP),sp
-	ld (MSP),sp
-	ld sp,REGSP
-	push iy
-	push ix
-	push hl
-	push de
-	push bc
-	push af
-	ld sp,(MSP)
-	call unplant
-	ld hl,CONT		; E's first step: now run on
-	srl (hl)
-	jr nc,bk1
-	call plantb
-	jp go
-bk1:	call regs
-	jp loop
-
 ; Plant breakpoints where the instruction at the stored PC goes next.
+; A DD or FD prefix makes the instruction after it use IX or IY for HL:
+; one byte more, one more for the displacement of (IX+d) or (IY+d), and
+; JP (HL) becomes JP (IX) or JP (IY). Before an instruction without HL the
+; prefix changes nothing, so its length still holds.
 stepbp:	ld hl,(REGPC)
-	ld c,(hl)		; the opcode
-	inc hl			; HL = PC+1
+	ld de,REGHL		; where JP (HL) goes: HL, or IX or IY after a prefix
+	ld b,0			; the prefix bytes, then the length
+sb0:	ld c,(hl)		; the opcode
+	inc hl			; HL = the byte after it
 	ld a,c
 	cp 0xef			; PRS: past its string
 	jr z,sb_prs
-	ld b,2
 	cp 0xed
 	jr z,sb_ed
-	or 0x20			; DD, FD: the index registers are not stepped
+	or 0x20
 	cp 0xfd
-	jp z,error
+	jr z,sb_pfx
 	push hl
-	ld hl,optab
-	call match
+	ld hl,optab		; the first entry whose mask and value fit
+sb1:	ld a,(hl)
+	and c
+	inc hl
+	cp (hl)
+	inc hl
+	ld a,(hl)
+	inc hl
+	jr nz,sb1
 	pop hl
+	add a,b
 	ld b,a
 	rla
 	jr c,sb_hl
@@ -142,8 +156,21 @@ stepbp:	ld hl,(REGPC)
 	rla
 	jr c,sb_word
 	rla
+	jr c,sb_rel
+	rla			; a displacement, if a prefix came first
 	jr nc,sb_len
-	ld a,(hl)		; DJNZ, JR, JR cc: PC+2+d
+	bit 2,e			; (REGIX and REGIY have bit 2 set, REGHL not)
+	jr z,sb_len
+	inc b
+	jr sb_len
+sb_pfx:	inc b
+	ld e,REGIX&0xff
+	bit 5,c
+	jr z,sb0
+	inc e			; FD: IY
+	inc e
+	jr sb0
+sb_rel:	ld a,(hl)		; DJNZ, JR, JR cc: PC+2+d
 	inc hl
 	ld e,a
 	rla
@@ -151,26 +178,26 @@ stepbp:	ld hl,(REGPC)
 	ld d,a
 	add hl,de
 	jr sb_tgt
-sb_ed:	ld a,(hl)
+sb_ed:	inc b
+	inc b
+	ld a,(hl)
 	and 0xc7
 	cp 0x43			; LD (nn),rr and LD rr,(nn)
 	jr nz,sb_len
-	ld b,4
+	inc b
+	inc b
 	jr sb_len
-sb_prs:	xor a
-	ld b,a
+sb_prs:	xor a			; (BC = 0 unless a prefix came first: then 256)
 	ld c,a
 	cpir
 	jr plant
+sb_ret:	ld de,(REGSP)		; the word on the stack
+sb_hl:	ex de,hl
 sb_word:
 	ld a,(hl)
 	inc hl
 	ld h,(hl)
 	ld l,a
-	jr sb_tgt
-sb_ret:	ld hl,(REGSP)
-	jr sb_word
-sb_hl:	ld hl,(REGHL)
 sb_tgt:	call plant
 sb_len:	ld a,b			; the next instruction
 	and 7
@@ -226,34 +253,27 @@ plantb:	ld hl,(BRKADR)
 	ret z
 	jr plant
 
-; A = the third byte of the first entry of the table at HL whose first
-; byte ANDed with C gives its second; the last entry matches everything.
-match:	ld a,(hl)
-	and c
-	inc hl
-	cp (hl)
-	inc hl
-	ld a,(hl)
-	inc hl
-	ret z
-	jr match
-
 ; The instructions without a prefix (and CB with its second byte): mask,
 ; value, and where they go (bit 7 to HL, 6 to the word on the stack, 5 to
-; the word after the opcode, 4 by the displacement after it) with their
-; length (RCAL and SCAL with their byte). A restart goes into the ROM.
-optab:	db 0xff,0xcb,2		; CB prefix: bits, shifts, rotations
+; the word after the opcode, 4 by the displacement after it), bit 3 when
+; they use (HL), which takes a displacement after a prefix, and their
+; length (RCAL and SCAL with their byte). The first entry that fits counts.
+; A restart goes into the ROM.
+optab:	db 0xff,0xcb,0x0a	; CB prefix: bits, shifts, rotations
 	db 0xff,0xe9,0x81	; JP (HL)
 	db 0xff,0xc9,0x41	; RET
 	db 0xc7,0xc0,0x41	; RET cc
 	db 0xff,0xc3,0x23	; JP nn
-	db 0xc7,0xc2,0x23	; JP cc,nn
 	db 0xff,0xcd,0x23	; CALL nn
-	db 0xc7,0xc4,0x23	; CALL cc,nn
 	db 0xe7,0x20,0x12	; JR cc
 	db 0xf7,0x10,0x12	; DJNZ, JR
+	db 0xff,0x36,0x0a	; LD (HL),n
 	db 0xc7,0x06,2		; LD r,n
 	db 0xc7,0xc6,2		; ALU n
+	db 0xc1,0xc0,0x23	; JP cc,nn  CALL cc,nn (RET cc and ALU n are above)
+	db 0x07,0x06,0x09	; LD r,(HL)  ALU (HL) (and HALT)
+	db 0xf8,0x70,0x09	; LD (HL),r
+	db 0xfe,0x34,0x09	; INC (HL)  DEC (HL)
 	db 0xcf,0x01,3		; LD rr,nn
 	db 0xe7,0x22,3		; LD (nn),HL  LD HL,(nn)  LD (nn),A  LD A,(nn)
 	db 0xf3,0xd3,2		; OUT (n),A  IN A,(n)  RCAL  SCAL

@@ -45,8 +45,39 @@ kbd:	push bc
 	jr nz,kbd4
 	ld a,REPNXT
 kbd1:	ld (hl),a
-	call kchar
-	cp 1			; 0: no character
+; A = the character of key C with the modifiers of KNEW; 0 for none.
+	ld hl,ktab
+	ld b,0
+	add hl,bc
+	ld a,(hl)
+	cp 0x20			; arrows, Return, Backspace: no modifiers
+	jr c,kc4
+	ld hl,KNEW
+	bit 4,(hl)		; Shift
+	jr z,kc2
+	cp 0x40
+	jr c,kc1
+	xor 0x20		; letters and [ ]
+	jr kc2
+kc1:	cp 0x2c
+	jr c,kc2		; space
+	xor 0x10		; , - . / 1-9 : ;
+	cp 0x20
+	jr nz,kc2
+	ld a,'@'		; 0
+kc2:	ld b,a			; Ctrl
+	ld a,(hl)
+	and 0x28
+	ld a,b
+	jr z,kc3
+	cp 0x40
+	jr c,kc3
+	and 0x1f
+kc3:	ld l,(KNEW+5)&0xff	; Graph
+	bit 6,(hl)
+	jr z,kc4
+	or 0x80
+kc4:	cp 1			; 0: no character
 	ccf
 	jr kbd5
 kbd4:	or a
@@ -89,39 +120,6 @@ ks4:	rrca
 	inc c
 	jr ks4
 
-; The character of key C with the modifiers of KNEW; 0 for none.
-kchar:	ld hl,ktab
-	ld b,0
-	add hl,bc
-	ld a,(hl)
-	cp 0x20			; arrows, Return, Backspace: no modifiers
-	ret c
-	ld hl,KNEW
-	bit 4,(hl)		; Shift
-	jr z,kc2
-	cp 0x40
-	jr c,kc1
-	xor 0x20		; letters and [ ]
-	jr kc2
-kc1:	cp 0x2c
-	jr c,kc2		; space
-	xor 0x10		; , - . / 1-9 : ;
-	cp 0x20
-	jr nz,kc2
-	ld a,'@'		; 0
-kc2:	ld b,a			; Ctrl
-	ld a,(hl)
-	and 0x28
-	ld a,b
-	jr z,kc3
-	cp 0x40
-	jr c,kc3
-	and 0x1f
-kc3:	ld l,(KNEW+5)&0xff	; Graph
-	bit 6,(hl)
-	ret z
-	or 0x80
-	ret
 
 ; Rows 1-8, bits 0-6; Graph (row 5 bit 6) is a modifier, not a key.
 ktab:	db 'H','B','5','F','X','T',0x13

@@ -55,13 +55,13 @@ crt1:	cp 0x20
 	ret c
 	ld c,CONTIN		; past the last column: the line wraps onto the next row
 	jr newln
-crt2:	cp 0x0d
-	jr z,newline
-	cp 0x08
+crt2:	sub 0x08
 	jr z,bs
-	cp 0x0c
+	sub 0x0c-0x08
 	jr z,cls
-	sub 0x11
+	dec a			; 0x0d
+	jr z,newline
+	sub 0x11-0x0d
 	jr z,left
 	dec a
 	jr z,right
@@ -120,18 +120,17 @@ newln:	ld a,l
 	ld l,a
 	call down
 	jr nz,nl1
-scroll:	push hl
-	push bc			; (C: the mark)
+scroll:	push bc			; (C: the mark)
 	ld hl,VIDEO+64
 	ld de,VIDEO
 	ld bc,14*64
-	ldir
+	ldir			; (DE ends at LINE14, the new row)
 	ld hl,(INLPOS)		; where INLIN started moves up with its row
-	ld de,-64
-	add hl,de
+	ld bc,-64
+	add hl,bc
 	ld (INLPOS),hl
+	ex de,hl
 	pop bc
-	pop hl
 nl1:	ld (hl),c
 ; Blank the visible part of the line at HL (its start); HL = its first cell.
 clrln:	ld a,l
@@ -224,13 +223,11 @@ inl10:	ld (CURSOR),hl		; the cursor to the last row (its hidden column 0),
 	ld a,0x0d
 	rst 0x30
 	ld a,b
-	sub LINBUF>>8		; not 0: the line was too long
+	cp LINBUF>>8		; carry: B went to 0, the line is too long
+	ld hl,LINBUF
+	jr c,inl14
 	ld h,b
 	ld l,c
-	jr z,inl11
-	ld hl,LINBUF
-	scf
-	jr inl14
 inl11:	ld a,l			; drop trailing spaces
 	cp LINBUF&0xff
 	jr z,inl12

@@ -55,17 +55,6 @@ sout1:	ld a,(hl)
 	pop af
 	ret
 
-; SCAL IN: a waiting serial byte in script or X mode, else KBD. The LED
-; is put on first: a program may have turned it off, and only the end of
-; the input ends a script.
-inp:	ld a,(SMODE)
-	or a
-	jp z,kbd
-	call smled
-	call srin
-	ret c
-	jp kbd
-
 ; A waiting serial byte: carry set with A = the byte, line ends made 0x0D.
 ; Carry clear if none. A 0xFF byte after which nothing waits is the end of
 ; the input: that ends script and X mode.
@@ -105,10 +94,9 @@ sr2:	ld (hl),a
 ; bytes, checksum) from the serial input into memory; V: compare them with
 ; memory instead. Up to a line "." or the end of the input (a key stops it
 ; too); other lines are passed over, and whatever follows a checksum.
-cmd_v:	ld a,1
-	jr r0
-cmd_r:	xor a
-r0:	ld (VERIFY),a
+; Both take no arguments, so they start with A = 0.
+cmd_v:	inc a
+cmd_r:	ld (VERIFY),a
 rtape:	call ledon
 r1:	call rline
 	jr c,r2
@@ -215,4 +203,13 @@ x1:	ld hl,SMODE
 	set 0,(hl)
 x2:	jp smled
 
-
+; SCAL IN: a waiting serial byte in script or X mode, else KBD (which
+; follows). The LED is put on first: a program may have turned it off, and
+; only the end of the input ends a script.
+inp:	ld a,(SMODE)
+	or a
+	jr z,inp1
+	call smled
+	call srin
+	ret c
+inp1:

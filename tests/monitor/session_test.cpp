@@ -175,6 +175,20 @@ TEST(monitor_session, execute_runs_a_program_that_prints_and_returns) {
   expect_lines(t, {"> E 1000", "Hi there", "> A 1 2", "0003 0001 FF"});
 }
 
+// Output that ends exactly at the end of a row wraps the cursor onto the
+// next one; the prompt there still starts a line of its own, so the command
+// typed after it is not joined to the output above.
+TEST(monitor_session, prompt_after_output_of_whole_rows_starts_a_new_line) {
+  for (const char *count : {"30", "60"}) {  // 48 and 96 characters
+    std::string t = run_session(std::string("M 1000\n06 ") + count +
+                                " 3E 2A F7 10 FD DF 5B\n"  // LD B,n; LD A,'*'; ROUT; DJNZ; SCAL MRET
+                                ".\nE 1000\nA 1 2\n" + halt_tail);
+    std::string stars(std::stoi(count, nullptr, 16), '*');
+    expect_lines(t, {"> E 1000", stars + "> A 1 2", "0003 0001 FF"});
+    EXPECT_EQ(count_lines(t, "Error"), 0) << t;
+  }
+}
+
 // A program that ends with RET comes back to the prompt as well.
 TEST(monitor_session, execute_returns_on_ret) {
   std::string t = run_session(
@@ -416,24 +430,29 @@ TEST(monitor_debugger, breakpoint_step_and_continue) {
 }
 
 // S xxxx runs one instruction and stops where it goes: after it, or at the
-// target of a jump or call; a call into the monitor (SCAL, PRS with its
-// string) is stepped over. The index registers are not stepped.
+// target of a jump or call (S xxxx starts with HL = xxxx, so JP (HL) stays
+// at xxxx); a call into the monitor (SCAL, PRS with its string) is stepped
+// over. With a DD or FD prefix the instruction works on
+// IX or IY: (IX+d) takes its displacement byte, JP (IX) and JP (IY) go to
+// the stored register (set by the step before), the last of two prefixes
+// counts, and a prefix before an instruction without HL leaves it as it is.
+// `steps` S commands in all; the last one's registers are checked.
 struct step_case {
   const char *name, *bytes, *pc, *sp;
+  int steps = 1;
 };
 
 class monitor_steps : public ::testing::TestWithParam<step_case> {};
 
 TEST_P(monitor_steps, stop_where_the_instruction_goes) {
   const step_case &c = GetParam();
-  std::string t = run_session(std::string("M 1000\n") + c.bytes + "\n.\nS 1000\n" + halt_tail);
+  std::string steps = "S 1000\n";
+  for (int i = 1; i < c.steps; i++) steps += "S\n";
+  std::string t = run_session(std::string("M 1000\n") + c.bytes + "\n.\n" + steps + halt_tail);
   std::vector<std::string> lines = lines_of(t);
-  if (std::string(c.pc) == "Error") {
-    expect_lines(t, {"> S 1000", "Error"});
-    return;
-  }
   size_t at = 0;
   std::string r = registers_after(lines, "> S 1000", at);
+  for (int i = 1; i < c.steps; i++) r = registers_after(lines, "> S", at);
   EXPECT_EQ(field(r, PC), c.pc) << t;
   EXPECT_EQ(field(r, SP), c.sp) << t;
 }
@@ -445,7 +464,18 @@ INSTANTIATE_TEST_SUITE_P(
                       step_case{"jp", "C3 00 20", "2000", "0FFE"}, step_case{"call", "CD 00 20", "2000", "0FFC"},
                       step_case{"scal", "DF 69", "1002", "0FFE"}, step_case{"prs", "EF 41 42 00", "1004", "0FFE"},
                       step_case{"ed_four_bytes", "ED 43 00 20", "1004", "0FFE"},
-                      step_case{"cb", "CB 27", "1002", "0FFE"}, step_case{"ix_refused", "DD 21 00 00", "Error", ""}),
+                      step_case{"cb", "CB 27", "1002", "0FFE"}, step_case{"jp_hl", "E9", "1000", "0FFE"},
+                      step_case{"ld_ix_word", "DD 21 34 12", "1004", "0FFE"},
+                      step_case{"ld_a_ix_d", "DD 7E 05", "1003", "0FFE"},
+                      step_case{"ld_ix_d_n", "DD 36 05 07", "1004", "0FFE"},
+                      step_case{"inc_iy_d", "FD 34 05", "1003", "0FFE"},
+                      step_case{"bit_ix_d", "DD CB 05 46", "1004", "0FFE"},
+                      step_case{"push_iy", "FD E5", "1002", "0FFC"},
+                      step_case{"jp_ix", "DD 21 00 20 DD E9", "2000", "0FFE", 2},
+                      step_case{"jp_iy", "FD 21 00 30 FD E9", "3000", "0FFE", 2},
+                      step_case{"two_prefixes", "DD FD 21 34 12", "1005", "0FFE"},
+                      step_case{"prefix_before_jr", "DD 18 05", "1008", "0FFE"},
+                      step_case{"prefix_before_ld_a_n", "FD 3E 05", "1003", "0FFE"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every command clears the arguments it was not given: a program started
