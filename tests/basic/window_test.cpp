@@ -75,10 +75,12 @@ TEST_F(basic_window, j_then_a_typed_program_runs) {
   expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 PRINT 50-8", "RUN", " 42", "OK", "_"});
 }
 
-// Ctrl+C stops an endless loop, and the program is still there.
+// Ctrl+C stops an endless loop, and the program is still there. The keys
+// are held longer than a typed key, so that a loaded machine cannot take the
+// press and the release in one turn of the event loop.
 TEST_F(basic_window, ctrl_c_stops_a_running_program_and_keeps_it) {
   std::string dump = type({{"j", "Return"}, {"10 goto 10", "Return"}, {"run", "Return"},
-                           {"Control_L+c"}, {"list", "Return"}}, 600);
+                           {"Control_L+c sleep 0.25"}, {"list", "Return"}}, 600);
   ASSERT_FALSE(dump.empty());
   expect_lines(dump, {"> J", "OSTREL BASIC", "50918 BYTES FREE", "OK", "10 GOTO 10", "RUN", "BREAK IN 10", "OK",
                       "LIST", "10 GOTO 10", "OK", "_"});
