@@ -45,13 +45,38 @@ void look_for_window_close() {
   if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) quit_requested.store(1);
 }
 
+// A key pressed and let go between two turns of the loop would be in the
+// matrix too briefly for the machine's keyboard scan to see it, and the
+// keystroke would be lost (a busy host, a page in a browser): its release
+// is held over to the next turn.
+namespace {
+constexpr int most_held_over = 16;
+int held_over[most_held_over], held_over_count;
+
+bool pressed_in(const int *keys, int count, int sym) {
+  for (int i = 0; i < count; i++)
+    if (keys[i] == sym) return true;
+  return false;
+}
+}  // namespace
+
 bool serve_window(int32_t &last_drawn) {
+  for (int i = 0; i < held_over_count; i++) handle_key(SDL_KEYUP, held_over[i]);
+  held_over_count = 0;
+  int pressed[most_held_over], pressed_count = 0;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
       handle_key(e.type, e.key.keysym.sym);
+      if (pressed_count < most_held_over) pressed[pressed_count++] = e.key.keysym.sym;
+      break;
+    case SDL_KEYUP:
+      if (held_over_count < most_held_over && pressed_in(pressed, pressed_count, e.key.keysym.sym)) {
+        held_over[held_over_count++] = e.key.keysym.sym;
+      } else {
+        handle_key(e.type, e.key.keysym.sym);
+      }
       break;
     case SDL_QUIT:
       quit_requested.store(1);

@@ -56,6 +56,16 @@ TEST_F(monitor_window, typed_tabulate_shows_on_the_screen) {
   expect_screen(dump, 0, {"> T 0 7", first_record(), "> _"});
 }
 
+// Keys tapped with no hold at all, press and release in one go, still each
+// reach the monitor: the release waits for the event loop's next turn.
+TEST_F(monitor_window, tapped_keys_are_not_lost) {
+  std::vector<std::string> taps;
+  for (const char *k : {"t", "space", "0", "space", "7", "Return"}) taps.push_back(std::string(k) + " sleep 0");
+  std::string dump = type_at_the_monitor({}, taps);
+  ASSERT_FALSE(dump.empty());
+  expect_screen(dump, 0, {"> T 0 7", first_record(), "> _"});
+}
+
 // A script given with -i runs first; when it ends, the keyboard has the monitor.
 TEST_F(monitor_window, keyboard_takes_over_when_the_script_ends) {
   write_file(dir + "/session.txt", "A 1 2\n");
