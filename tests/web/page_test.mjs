@@ -196,7 +196,11 @@ async function type(text) {
 }
 
 async function press(keys) {
-  for (const k of keys) await page.keyboard.down(k);
+  // A modifier goes down a moment before the key it modifies, as a hand does.
+  for (const [i, k] of keys.entries()) {
+    if (i > 0) await sleep(50);
+    await page.keyboard.down(k);
+  }
   await sleep(100);
   for (const k of [...keys].reverse()) await page.keyboard.up(k);
   await sleep(100);
