@@ -45,9 +45,12 @@ kbd:	push bc
 	jr nz,kbd4
 	ld a,REPNXT
 kbd1:	ld (hl),a
+; The matrix is read again before the key's character is made: a modifier
+; pressed together with the key may have come in after the first scan had
+; read row 0, and the character would be made without it. (kscan leaves B 0.)
+	call kscan
 ; A = the character of key C with the modifiers of KNEW; 0 for none.
 	ld hl,ktab
-	ld b,0
 	add hl,bc
 	ld a,(hl)
 	cp 0x20			; arrows, Return, Backspace: no modifiers
