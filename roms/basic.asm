@@ -32,10 +32,8 @@
 
 	org 0xe000
 
-; ---- Monitor interface: restarts, SCAL numbers, PORT0 and LEDBIT -----------
+; ---- Monitor interface: restarts, SCAL numbers, ports, PORT0, SCANS, INLOFS --
 	include "nascom.inc"
-SCANS:	equ 0x0c3c		; keyboard scans made while waiting for keys
-INLOFS:	equ 0x0c3f		; where, in INLIN's line, the cursor was at the call
 
 ; ---- RAM -------------------------------------------------------------------
 POSN:	equ 0x1000		; output column, for PRINT's zones, TAB and POS
@@ -65,6 +63,7 @@ INSAVE:	equ 0x1028		; INPUT: variable list, to ask again
 INPTR:	equ 0x102a		; INPUT/READ: where the typed values are read
 LSTHI:	equ 0x102c		; LIST: last line number to show
 GCTOP:	equ 0x102e		; garbage collection: where the next string kept goes
+CLHDR:	equ 0x1030		; CLOAD: not 0 once the start marker has come
 GCDONE:	equ 0x1036		; 1 once a collection has run for this allocation
 SUBCNT:	equ 0x1038		; array: number of subscripts
 ARNAME:	equ 0x1039		; array: its name
@@ -366,6 +365,8 @@ err_st:	ld hl,'T'*256+'S'	; string formula too complex
 err_cn:	ld hl,'N'*256+'C'	; cannot CONTinue
 	jr error
 err_uf:	ld hl,'F'*256+'U'	; undefined user function
+	jr error
+err_ll:	ld hl,'L'*256+'L'	; typed line too long
 	jr error
 err_ld:	ld hl,'D'*256+'L'	; serial input ended inside CLOAD
 error:	ld sp,STACKTOP

@@ -17,8 +17,7 @@ ed_put:	call udec
 	ld bc,0x10000-65530
 	add hl,bc
 	jp c,err_sn
-	call skipsp
-	ld (EDTXT),de
+	ld (EDTXT),de		; (udec has passed the spaces)
 	ld b,4
 ed_c:	ld a,(de)
 	or a
@@ -190,7 +189,7 @@ st_list: ld bc,0
 	call getln
 	ld b,h
 	ld c,l
-ls_1:	call skipsp
+ls_1:	ld a,(de)		; (after spaces: digitp and udec pass them)
 	cp '-'
 	jr nz,ls_go
 	inc de

@@ -420,20 +420,22 @@ lowbyte: ld a,h
 
 ; ---- Variables ---------------------------------------------------------------
 ; A name at DE -> BC (B its first letter, bit 7 set for a string; C the
-; second letter or digit, or 0), DE after it, VALTYP its type. Only the
-; first two characters count.
+; second letter or digit, or 0), DE after it and the spaces that follow,
+; VALTYP its type. Only the first two characters count. Spaces inside a
+; name are passed over, as the period's BASICs do: A B is AB, X (1) an
+; element of X.
 getname: call skipsp
 	call isletter
 	jp c,err_sn
 	ld b,a
 	ld c,0
 	inc de
-	ld a,(de)
+	call skipsp
 	call isalnum
 	jr c,gn_t
 	ld c,a
 gn_s:	inc de
-	ld a,(de)
+	call skipsp
 	call isalnum
 	jr nc,gn_s
 gn_t:	cp '$'
@@ -443,7 +445,7 @@ gn_t:	cp '$'
 	set 7,b
 	inc a
 gn_n:	ld (VALTYP),a
-	ret
+	jp skipsp
 
 ; Carry unless A is a letter or a digit; A kept.
 isalnum: cp '0'
@@ -913,9 +915,10 @@ getln:	call digitp
 	jp c,err_sn
 	ret
 
-; Decimal digits at DE -> HL; carry if above 65535. Keeps BC.
+; Decimal digits at DE -> HL, spaces among and after them passed over
+; (GOSUB 1 00 is GOSUB 100); carry if above 65535. Keeps BC.
 udec:	ld hl,0
-ud_l:	ld a,(de)
+ud_l:	call skipsp
 	sub '0'
 	cp 10
 	jr nc,ud_e

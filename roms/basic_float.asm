@@ -9,7 +9,7 @@
 ; The file has no origin of its own: basic.asm includes it and defines
 ; FPWORK, the 64 bytes of RAM the package owns (below), and err_ov, err_dz
 ; and err_fc, where it goes on overflow, division by zero and a bad
-; argument. Each fp_ routine keeps DE, IX and IY; AF, BC, HL and the
+; argument, and skipsp, which fp_parse uses. Each fp_ routine keeps DE, IX and IY; AF, BC, HL and the
 ; alternate registers are free for it. Besides FAC, fp_parse, fp_format
 ; and the functions of basic_math.asm use ARG and the scratch numbers;
 ; the routines that take an operand at HL (fp_addm and its kin) are there
@@ -660,7 +660,8 @@ fp_clo:	db 0xfa,0x4f,0x43,0x91		; 99999.95
 ; with an optional point and an exponent (E, a sign, digits), or & and
 ; hex digits (0-FFFF). Carry clear; carry set and DE kept when no number
 ; starts there. ?OV when it is too large. An E without digits after it
-; is not part of the number.
+; is not part of the number. Spaces after the first digit (or point) are
+; passed over, as the period's BASICs do.
 fp_parse: ld a,(de)
 	cp '&'
 	jp z,fp_phex
@@ -683,7 +684,7 @@ fp_pp1:	sub '0'
 	ld b,a
 	ld c,a
 	ld l,a			; L = 0xFF after the point
-fp_pdig: ld a,(de)
+fp_pdig: call skipsp		; (spaces between digits are passed over: 1 2 is 12)
 	cp '.'
 	jr nz,fp_pd1
 	inc l

@@ -3,9 +3,12 @@
 ; as text lines between two marker lines on serial port 1.
 
 ; A line through the monitor's screen editor -> DE (0-terminated); the
-; random seed is stirred with the keyboard scans spent waiting for it.
+; random seed is stirred with the keyboard scans spent waiting for it. A
+; line longer than the editor holds is an error, so that it is never taken
+; for an empty one (the program stays as it was).
 getline: rst SCAL
 	defb S_INLIN
+	jp c,err_ll
 	push de
 	ld hl,(SCANS)
 	call fp_stir
@@ -224,10 +227,20 @@ in_rd:	call inlinoff
 	ld de,(STMT)
 	jp do_break
 
-; CSAVE: the program as text lines between two marker lines, on port 1.
+; CSAVE: the program as text lines between two marker lines, on port 1,
+; with the drive LED on, as for any recording. Its going off at the end
+; tells the host that the recording is complete (the host writes it out
+; then); in script and X mode, where the monitor keeps the LED on, it
+; comes straight back on.
 st_csave:
 	call endchk
-	ld a,1
+	ld a,(PORT0)
+	and LEDBIT
+	push af			; Z: the LED was off
+	jr nz,cs_on
+	rst SCAL
+	defb S_MFLP
+cs_on:	ld a,1
 	ld (SINK),a
 	ld hl,m_start
 	call phl
@@ -246,15 +259,24 @@ cs_e:	ld hl,m_end
 	call newline
 	xor a
 	ld (SINK),a
+	rst SCAL
+	defb S_MFLP		; off: the end of the recording
+	pop af
+	ret z
+	rst SCAL
+	defb S_MFLP
 	ret
 
 ; CLOAD: read port 1 with the LED on, skip to the start marker, enter each
-; numbered line as if typed, stop at the end marker.
+; numbered line as if typed, stop at the end marker. The program in memory
+; goes only once the start marker has come: until then CLOAD waits for a
+; tape, an end of the input included (another may follow), and a key
+; stops it with the program as it was.
 st_cload:
 	call endchk
-	call donew
 	ld hl,0
 	ld (CURLIN),hl
+	ld (CLHDR),hl
 	ld a,(PORT0)
 	and LEDBIT
 	jr nz,cl_h
@@ -266,6 +288,9 @@ cl_h:	call srline
 	ld de,m_start
 	call streq
 	jr nz,cl_h
+	ld hl,CLHDR
+	inc (hl)
+	call donew
 cl_l:	call srline
 	ld de,m_end
 	call streq
@@ -312,13 +337,24 @@ sr_e:	ld a,b
 	ld (hl),0
 	ret
 
-; One serial byte; waits (Ctrl+C breaks). A 0xFF with nothing waiting
-; after it is the end of the input.
-srin:	in a,(P_SSTAT)
+; One serial byte, waited for. The keyboard is looked at every 16 bytes
+; while they flow and about every millisecond while none comes, as often
+; as the monitor scans it while it waits for a key, so a key held from
+; before is not taken for a new press too soon. A 0xFF with nothing
+; waiting after it is the end of the input. Keeps HL and BC.
+srin:	push hl
+	ld hl,BRKCNT		; (free while CLOAD runs)
+	dec (hl)
+	jr nz,si_w
+	ld (hl),16
+	call clkey
+si_w:	pop hl
+si_l:	in a,(P_SSTAT)
 	rla
 	jr c,si_g
-	call brknow
-	jr srin
+	rst RDEL		; about a millisecond
+	call clkey
+	jr si_l
 si_g:	in a,(P_SDATA)
 	cp 0xff
 	ret nz
@@ -326,7 +362,25 @@ si_g:	in a,(P_SDATA)
 	rla
 	ld a,0xff
 	ret c
-	jp err_ld
+	call clhdr
+	jp nz,err_ld
+	jr si_l
+
+; A key stops CLOAD: "NOTHING READ" before the start marker, a break after.
+clkey:	rst SCAL
+	defb S_KBD
+	ret nc
+	call clhdr
+	jp nz,do_break
+	call quiet
+	call pstr
+	defb "NOTHING READ",0
+	jp in_nl
+
+; NZ once CLOAD has had the start marker.
+clhdr:	ld a,(CLHDR)
+	or a
+	ret
 
 ; Put the LED back as CLOAD found it.
 ledrest: ld a,(LEDFLIP)

@@ -138,7 +138,7 @@ on_l:	push bc
 	dec b
 	jr nz,on_n
 	ex (sp),hl
-on_n:	call skipsp
+on_n:	ld a,(de)		; (udec has passed the spaces)
 	cp ','
 	jr nz,on_e
 	inc de
@@ -475,8 +475,7 @@ getdatum:
 	ld a,(VALTYP)
 	or a
 	jr nz,gd_s
-	call snum
-	ret c
+	call snum0		; (an empty item is 0: DATA ,5)
 	jr gd_e
 gd_s:	ld a,(de)
 	cp '"'
@@ -513,6 +512,12 @@ gd_e:	call skipsp
 	ret z
 	scf
 	ret
+
+; snum, with FAC 0 when there is no number.
+snum0:	call snum
+	ret nc
+	xor a
+	jp fp_froma
 
 ; A number with an optional sign at DE -> FAC; carry if there is none.
 snum:	ld a,(de)

@@ -426,11 +426,8 @@ strfn:	cp T_LEFT
 	sbc hl,de
 	ex de,hl
 	call skipsp
-	call snum
-	jr nc,fv_k
-	xor a
-	call fp_froma
-fv_k:	pop bc
+	call snum0
+	pop bc
 	pop hl
 	ld (hl),c
 	pop de

@@ -20,35 +20,37 @@
 
 ; ---- machine -----------------------------------------------------------
 	include "nascom.inc"
-LINE14:	equ 0x0b80		; the last of the scrolling lines 0-14
+LINE14:	equ TOPROW-64	; the last of the scrolling lines 0-14
 STACK:	equ 0x1000
 CURSCH:	equ 0x5f		; the cursor's glyph
 
 ; ---- workspace: 0x0C00 to 0x0CFF, cleared at cold start -----------------
-; PORT0, at 0x0C00, is in nascom.inc: BASIC keeps it up to date too.
-KEY:	equ 0x0c01		; the key held at the last scan (56: none)
+; PORT0 (0x0C00), SCANS and INLOFS are in nascom.inc: BASIC uses them too.
+KEEP:	equ INLOFS-1		; not 0 while the row that Return left as it was waits for output
+KEY:	equ 0x0c01		; the key last pressed, while it is held (0: none)
 ARGN:	equ 0x0c0b		; number of arguments on the last line
 ARG1:	equ 0x0c0c		; ARG1 .. ARG10, one word each
 ARG2:	equ 0x0c0e
 ARG3:	equ 0x0c10
-KNEW:	equ 0x0c20		; keyboard rows 0-8 of this scan, 1 = held
+KNEW:	equ 0x0c20		; keyboard rows 0-8 of the last scan, 1 = held
 RCNT:	equ KEY+1		; scans left until the held key repeats
 CURSOR:	equ 0x0c2e		; cursor: address in video memory (word)
 CURCH:	equ 0x0c30		; the character under the cursor
-SMODE:	equ 0x0c31		; bit 0: X mode, bit 1: script mode (both read and copy the serial port)
+SMODE:	equ 0x0c31		; bit 0: X mode, bit 7: script mode (both read and copy the serial port)
 NOSCR:	equ 0x0c32		; 1 while output goes to the serial port only (W)
 PREVB:	equ 0x0c33		; the serial byte before: an LF straight after a CR is dropped
-SEOF:	equ 0x0c34		; 1 once the serial input has ended
 BRKADR:	equ 0x0c36		; breakpoint address, 0 = none (word)
-SCANS:	equ 0x0c3c		; keyboard scans (KBD, as RIN and INLIN wait too; word, wraps)
-INLOFS:	equ 0x0c3f		; INLIN: offset in LINBUF of the cursor at the call
 LINBUF:	equ 0x0c40		; the entered line: three rows and a 0 (LINMAX characters at most)
-LINMAX:	equ 120
+LINMAX:	equ 122			; 120 after the command prompt
 INLPOS:	equ 0x0cd1		; INLIN: the cursor at the call (word)
-BADS:	equ 0x0cd3		; bad records of the tape being read
-VERIFY:	equ BADS+1		; 1 while V compares instead of storing
-CONT:	equ 0x0cd6		; 1 while E steps before running on
-MSP:	equ 0x0cd7		; the monitor's stack pointer at the prompt (word)
+MSP:	equ 0x0cd3		; the monitor's stack pointer at the prompt (word)
+SEOF:	equ 0x0cd5		; not 0 once the serial input has ended (R and V clear it)
+GOT:	equ 0x0cd6		; not 0 once the tape being read has given a record
+; Set at each prompt: the state of an E's first step or of a tape read,
+; which last no longer than a command, and the JP of JPGO.
+CONT:	equ 0x0cd7		; 1 while E steps before running on
+VERIFY:	equ CONT		; 1 while V compares instead of storing
+BADS:	equ 0x0cd8		; bad records of the tape being read
 JPGO:	equ 0x0cd9		; a JP to the stored PC, which follows
 REGS:	equ 0x0cda		; a stopped program's registers, as monitor_debug.asm shows
 REGPC:	equ REGS
@@ -74,14 +76,14 @@ REPNXT:	equ 40			; then one repeat per this many scans
 	ld sp,STACK
 	ld b,BPN&0xff
 	jr cold
-	ds 0x08-$
+	ds RIN-$
 
 ; RST 08 RIN: wait for an input character from IN, returned in A.
 rin:	call inp
 	ret c
-	rst 0x38
+	rst RDEL
 	jr rin
-	ds 0x10-$
+	ds RCAL-$
 
 ; RST 10 RCAL: call the routine at the address after the displacement byte
 ; plus the (signed) displacement.
@@ -109,28 +111,27 @@ rin:	call inp
 ; RST 28 PRS: print the string that follows, up to a 00 byte.
 	ex (sp),hl
 	push af
-	jr prs1
-prs2:	pop af
+	call prsl
+	pop af
 	ex (sp),hl
 	ret
-	ds 0x30-$
+	ds ROUT-$
 
 ; RST 30 ROUT: output A; every register and flag is kept.
 	jp rout
 ; B xxxx: the breakpoint that E plants; B 0 clears it.
 cmd_b:	ld (BRKADR),hl
 	ret
-	ds 0x38-$
+	ds RDEL-$
 
-; RST 38 RDEL: a short delay, about a millisecond.
-rdel:	push af
-	push bc
-	ld bc,4
-rdel1:	djnz rdel1
-	dec c
-	jr nz,rdel1
+; RST 38 RDEL: a short delay, about a millisecond (1024 instructions).
+rdel:	push bc
+	ld b,0
+rdel1:	ex (sp),hl
+	ex (sp),hl
+	nop
+	djnz rdel1
 	pop bc
-	pop af
 	ret
 
 ; RCAL and SCAL share the step that fetches the byte after the restart.
@@ -155,11 +156,10 @@ rcal:	ld l,a
 	add hl,de
 	jr jumpto
 
-scal:	sub 0x5b
+scal:	sub S_MRET
 	cp nscal
-	jr c,scal1
-	ld a,0x5c-0x5b		; not a routine number: the error entry
-scal1:	add a,a
+	jp nc,error		; not a routine number
+	add a,a
 	add a,scaltab&0xff
 	ld l,a
 	ld h,scaltab>>8
@@ -173,31 +173,27 @@ jumpto:	pop de
 	ex (sp),hl
 	ret
 
-prs1:	ld a,(hl)
+; The string at HL up to its 00 byte; HL past it.
+prsl:	ld a,(hl)
 	inc hl
 	or a
-	jr z,prs2
-	rst 0x30
-	jr prs1
+	ret z
+	rst ROUT
+	jr prsl
 
 ; ---- cold start -------------------------------------------------------
 cold:	ld hl,PORT0		; (B: the bytes up to BPN)
 	call zero
-	rst 0x28		; rows 1-15 blank, the cursor in row 1
-	db 0x0c,0
-	ld hl,TOPROW
-	call clrln
-	ex de,hl
-	ld hl,title
-	ld bc,titlen
-	ldir
+	ld hl,TOPROW		; the title, printed with the cursor in the top row;
+	call clrln		; then rows 1-15 blank, the cursor in row 1
+	ld (CURSOR),hl
+	rst PRS
+	db "Ostrel monitor 1.0",0x0c,0
 ; With the drive LED on, port 2 shows whether serial input waits: the
 ; emulator started with an input file. Then that file drives the monitor.
 	call ledon
-	in a,(2)
-	rlca			; bit 7 to bit 1: SMODE's script bit
-	rlca
-	and 2
+	in a,(P_SSTAT)
+	sub SFREE		; bit 7 alone: SMODE's script bit (bit 6 is always set)
 	ld (SMODE),a
 	call smled
 
@@ -205,11 +201,14 @@ cold:	ld hl,PORT0		; (B: the bytes up to BPN)
 mret:	ld hl,STACK
 	ld (MSP),hl
 loop:	ld sp,(MSP)
-	call unplant
+	call unplant		; (A = 0)
+	ld (CONT),a		; (also after an E whose first step came back without a breakpoint)
+	ld hl,0xc300		; BADS 0, JPGO's JP
+	ld (BADS),hl
 	call fresh
-	rst 0x28
+	rst PRS
 	db "> ",0
-	rst 0x18
+	rst SCAL
 	db S_INLIN
 	jr c,error
 	ld hl,loop		; every command returns to the loop, and a tape read too
@@ -247,13 +246,10 @@ lp6:	cp (hl)
 	djnz lp6
 	jr error
 lp7:	ld a,(ARGN)		; may it have that many arguments?
-	cp 7
-	jr c,lp8
-	ld a,7
-lp8:	ld b,a
+	ld b,a
 	inc b
 	ld a,(hl)
-lp9:	rrca
+lp9:	sra a			; (bit 7 stays: 7 or more)
 	djnz lp9
 	jr nc,error
 	inc hl
@@ -262,7 +258,7 @@ lp9:	rrca
 	ld d,(hl)
 	push de
 	jr args			; and starts with the registers of ARGS
-error:	rst 0x18
+error:	rst SCAL
 	db S_ERRM
 	jr loop
 
@@ -337,7 +333,7 @@ getargs:
 	ld b,21
 	call zero
 	ld bc,ARG1
-ga1:	rst 0x18
+ga1:	rst SCAL
 	db S_NUM
 	ret c
 	or a
@@ -390,10 +386,9 @@ hexval:	sub '0'
 	ret nc
 	or 0x20			; A-F as a-f
 	sub 'a'-'0'
-	cp 6
-	ccf
+	add a,-6		; carry: beyond f
 	ret c
-	add a,10
+	sub -16			; (no borrow: A is 0xFA-0xFF here)
 	ret
 
 ; B bytes from HL on to 0.
@@ -438,13 +433,17 @@ nibble:	push af
 	daa
 	adc a,0x40
 	daa
-	rst 0x30
+	rst ROUT
 	pop af
 	ret
+; The line that marks a tape cut short by a key (W writes it, R and V show it).
+stopm:	rst PRS
+	db "Stopped",0
+	; fall into crlf
 ; SCAL CRLF: a newline.
 crlf:	push af
 	ld a,0x0d
-sp1:	rst 0x30
+sp1:	rst ROUT
 	pop af
 	ret
 ; A newline unless the cursor is already at the start of a row; that row
@@ -458,14 +457,14 @@ fresh:	ld hl,(CURSOR)
 	ld (hl),a
 	ret
 ; SCAL ERRM: the error message.
-errm:	rst 0x28
+errm:	rst PRS
 	db "Error",0x0d,0
 	ret
 ; SCAL TX1: HL and DE as hex, each with a space.
-tx1:	rst 0x18
+tx1:	rst SCAL
 	db S_TBCD3
 	ex de,hl
-	rst 0x18
+	rst SCAL
 	db S_TBCD3
 	ex de,hl
 	ret
@@ -474,7 +473,7 @@ tx1:	rst 0x18
 ; SCAL TDEL: about a quarter of a second.
 tdel:	push bc
 	ld b,0
-tdel1:	rst 0x38
+tdel1:	rst RDEL
 	djnz tdel1
 	pop bc
 	ret
@@ -484,20 +483,20 @@ fflp:	push af
 	push hl
 	ld hl,PORT0
 	xor (hl)
-	out (0),a
+	out (P_KBD),a
 	ld a,(hl)
-	out (0),a
+ff1:	out (P_KBD),a
 	pop hl
 	pop af
 	ret
 ; SCAL MFLP: flip the drive LED.
 mflp:	push af
-	ld a,(PORT0)
-	cpl
-	and LEDBIT
-	call setled
-	pop af
-	ret
+	push hl
+	ld hl,PORT0
+	ld a,LEDBIT
+	xor (hl)
+	ld (hl),a
+	jr ff1
 ; The drive LED on in script and X mode, else off.
 smled:	ld a,(SMODE)
 	or a
@@ -510,16 +509,14 @@ setled:	push hl
 	res 4,(hl)
 	or (hl)
 	ld (hl),a
-	out (0),a
+	out (P_KBD),a
 	pop hl
 	ret
 
 	include "monitor_commands.asm"
 	include "monitor_debug.asm"
 	include "monitor_screen.asm"
-	include "monitor_serial.asm"
-	include "monitor_keyboard.asm"
+	include "monitor_serial.asm"	; IN, its last routine, falls into KBD:
+	include "monitor_keyboard.asm"	; these two stay in this order
 
-title:	db "Ostrel monitor 1.0"
-titlen:	equ $-title
 romend:

@@ -17,20 +17,20 @@
 
 ; E xxxx [more]: run the program at xxxx with HL = xxxx, DE = ARG2,
 ; BC = ARG3, A = ARGN; it finds further numbers in ARG2 onward, and the
-; loop's address is on its stack. E alone runs the stopped program on:
-; first one step, so that a breakpoint on its PC does not stop it at once.
+; loop's address is on its stack, at the top of the monitor's own: a new
+; program leaves a stopped one behind. E alone runs the stopped program
+; on: first one step, so that a breakpoint on its PC does not stop it at
+; once. With no program stopped (the stored PC is 0) E and S are an error.
 cmd_e:	or a
 	jr z,e1
-	call plantb
-	jr s1
+	call plantb		; (carry clear)
+	jr s0
 e1:	inc a
 	ld (CONT),a
 ; S alone: run the stopped program for one instruction.
 step:	call stepbp
 ; Run the program from the stored registers.
-go:	ld a,0xc3		; JP PC
-	ld (JPGO),a
-	ld sp,REGAF
+go:	ld sp,REGAF		; (JPGO holds JP, from the prompt)
 	pop af
 	pop bc
 	pop de
@@ -45,9 +45,13 @@ cmd_s:	or a
 	jr z,step
 	ld (REGPC),hl
 	ld (REGHL),hl		; as the program starts: JP (HL) goes to xxxx
+	scf
+s0:	pop hl			; (carry: S) the loop's address
+	ld sp,STACK
+	push hl
 	ld (REGSP),sp
-	call stepbp
-s1:	rst 0x18
+	call c,stepbp
+	rst SCAL
 	db S_ARGS
 	jp (hl)
 
@@ -79,30 +83,29 @@ brkpt:	pop hl
 ; in the order shown, to xxxx.
 cmd_g:	or a
 	jr z,regs
-	ld a,l
-	and 7
-	add a,a
-	add a,REGS&0xff
-	ld l,a
-	ld h,REGS>>8
+	ld bc,-8		; r is 0-7
+	add hl,bc
+	jp c,error
+	add hl,hl
+	ld bc,REGS+16
+	add hl,bc
 	ld (hl),e
 	inc hl
 	ld (hl),d
 regs:	call fresh
 	ld hl,regnam
 	ld b,8
-rg0:	ld a,(hl)
-	rst 0x30
+	jr rg2
+rg0:	rst PRS
+	db "   ",0
+rg2:	ld a,(hl)
+	rst ROUT
 	inc hl
 	ld a,(hl)
-	rst 0x30
+	rst ROUT
 	inc hl
-	dec b
-	jr z,rg2
-	rst 0x28
-	db "   ",0
-	jr rg0
-rg2:	rst 0x18
+	djnz rg0
+	rst SCAL
 	db S_CRLF
 	ld hl,REGS
 	ld b,8
@@ -111,7 +114,7 @@ rg1:	ld e,(hl)
 	ld d,(hl)
 	inc hl
 	ex de,hl
-	rst 0x18
+	rst SCAL
 	db S_TBCD3
 	ex de,hl
 	djnz rg1
@@ -124,6 +127,9 @@ regnam:	db "PCAFBCDEHLIXIYSP"
 ; JP (HL) becomes JP (IX) or JP (IY). Before an instruction without HL the
 ; prefix changes nothing, so its length still holds.
 stepbp:	ld hl,(REGPC)
+	ld a,h
+	or l
+	jp z,error
 	ld de,REGHL		; where JP (HL) goes: HL, or IX or IY after a prefix
 	ld b,0			; the prefix bytes, then the length
 sb0:	ld c,(hl)		; the opcode
@@ -218,7 +224,7 @@ plant:	ex de,hl
 	inc hl
 	ld a,(de)
 	ld (hl),a
-	ld a,0xe7		; RST 20
+	ld a,0xc7+BRKPT		; RST 20
 	ld (de),a
 	ret
 ; Put back every planted byte, the last first.
@@ -247,10 +253,8 @@ bpent:	add a,a
 
 
 ; The breakpoint of B, if there is one.
+; B 0 plants into the ROM, which keeps its byte.
 plantb:	ld hl,(BRKADR)
-	ld a,h
-	or l
-	ret z
 	jr plant
 
 ; The instructions without a prefix (and CB with its second byte): mask,

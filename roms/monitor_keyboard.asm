@@ -18,15 +18,17 @@
 ;
 ; Letters come as capitals, with Shift in lower case; Shift on the keys
 ; , - . / 0-9 : ; gives < = > ? @ ! " # $ % & ' ( ) * + (the bit-paired
-; layout of the Nascom's keyboard), Ctrl gives a letter AND 0x1F, Graph
-; sets bit 7. The arrows give the cursor codes of the screen (0x11-0x14).
+; layout of the Nascom's keyboard), Ctrl gives a letter AND 0x1F and the
+; others XOR 0x4D, so that Ctrl on left, up, right, -, 1 and 3 gives the
+; characters no key has: \ ^ _ ` | ~. Graph sets bit 7. The arrows give the
+; cursor codes of the screen (0x11-0x14).
 ;
 ; KBD (SCAL 61) scans once; IN (SCAL 62) and RIN use it.
 
 ; SCAL KBD: carry set and A = the character if a key was newly pressed or
-; repeats; carry clear if not. BC, DE and HL are kept. The first key held
-; (in table order) is the one that counts: a key pressed while another is
-; held comes when that one is let go.
+; repeats; carry clear if not. BC, DE and HL are kept. A key pressed while
+; others are held counts (rollover), only the last key pressed repeats, and
+; letting any key go ends the repeat.
 kbd:	push bc
 	push de
 	push hl
@@ -34,27 +36,24 @@ kbd:	push bc
 	inc hl
 	ld (SCANS),hl
 	call kscan
-	ld hl,KEY		; (none held: C is 56, whose character is none)
+	ld l,KEY&0xff		; (kscan leaves H on the workspace's page)
 	ld a,c
 	cp (hl)
 	ld (hl),a
 	inc hl			; RCNT
 	ld a,REPFST
-	jr nz,kbd1		; newly pressed
+	jr nz,kbd1		; newly pressed, or let go
 	dec (hl)		; held: it repeats when the count runs out
 	jr nz,kbd4
 	ld a,REPNXT
 kbd1:	ld (hl),a
-; The matrix is read again before the key's character is made: a modifier
-; pressed together with the key may have come in after the first scan had
-; read row 0, and the character would be made without it. (kscan leaves B 0.)
-	call kscan
 ; A = the character of key C with the modifiers of KNEW; 0 for none.
+; (kscan leaves B 0.)
 	ld hl,ktab
 	add hl,bc
 	ld a,(hl)
-	cp 0x20			; arrows, Return, Backspace: no modifiers
-	jr c,kc4
+	or a
+	jr z,kc4
 	ld hl,KNEW
 	bit 4,(hl)		; Shift
 	jr z,kc2
@@ -63,7 +62,7 @@ kbd1:	ld (hl),a
 	xor 0x20		; letters and [ ]
 	jr kc2
 kc1:	cp 0x2c
-	jr c,kc2		; space
+	jr c,kc2		; space, arrows, Return, Backspace
 	xor 0x10		; , - . / 1-9 : ;
 	cp 0x20
 	jr nz,kc2
@@ -74,58 +73,65 @@ kc2:	ld b,a			; Ctrl
 	ld a,b
 	jr z,kc3
 	cp 0x40
-	jr c,kc3
-	and 0x1f
+	jr c,kc5
+	and 0x1f		; letters and [ ]: the control codes
+	db 0x01			; (ld bc,nn: steps over the xor)
+kc5:	xor 0x4d		; left up right - 1 3: \ ^ _ ` | ~
 kc3:	ld l,(KNEW+5)&0xff	; Graph
 	bit 6,(hl)
 	jr z,kc4
 	or 0x80
+	db 0x06			; (ld b,n: steps over the xor)
+kbd4:	xor a
 kc4:	cp 1			; 0: no character
 	ccf
-	jr kbd5
-kbd4:	or a
-kbd5:	pop hl
+	pop hl
 	pop de
 	pop bc
 	ret
 
-; Rows 0-8 into KNEW, 1 = held; then carry set and C = the table index of
-; the first key held in rows 1-8 (Graph, row 5 bit 6, is no key).
-kscan:	ld hl,KNEW
-	ld a,2
+; Rows 0-8 into KNEW, 1 = held, rows 1-8 compared with the scan before.
+; C = the table index of a key newly pressed; if there is none, 0 when a
+; key was let go, else KEY. (The host changes one key at a time and lets
+; whole scans see each change.)
+kscan:	ld hl,KEY
+	ld c,(hl)
+	ld l,KNEW&0xff
+	ld a,KROW0
 	call fflp
-	ld b,9
-ks1:	in a,(0)
+	in a,(P_KBD)
 	cpl
-	ld (hl),a
-	inc hl
-	ld a,1
+	ld (hl),a		; row 0: the modifiers
+	ld de,1*256+8		; D: the index of the row's bit 0
+	ld b,e
+ks1:	inc hl
+	ld a,KNEXT
 	call fflp
-	djnz ks1
-	ld hl,KNEW+1
-	ld c,b
-ks2:	ld a,l			; (bit 7 is no key: it always reads 0 here)
-	cp (KNEW+5)&0xff
-	ld a,(hl)
-	jr nz,ks3
-	and 0xbf
-ks3:	or a
-	jr nz,ks4
-	inc hl
-	ld a,c
+	in a,(P_KBD)
+	cpl
+	xor (hl)
+	jr z,ks4		; no change in this row
+	ld e,a
+	xor (hl)
+	ld (hl),a
+	and e			; the keys newly pressed
+	ld c,0
+	jr z,ks4
+	ld c,d
+	dec c
+ks2:	inc c
+	rrca
+	jr nc,ks2
+ks4:	ld a,d
 	add a,7
-	ld c,a
-	cp 8*7
-	jr c,ks2
+	ld d,a
+	djnz ks1
 	ret
-ks4:	rrca
-	ret c
-	inc c
-	jr ks4
 
-
-; Rows 1-8, bits 0-6; Graph (row 5 bit 6) is a modifier, not a key.
-ktab:	db 'H','B','5','F','X','T',0x13
+; Index 0 is no key, then rows 1-8, bits 0-6. Graph (row 5 bit 6) is a
+; modifier: its character is none.
+ktab:	db 0
+	db 'H','B','5','F','X','T',0x13
 	db 'J','N','6','D','Z','Y',0x11
 	db 'K','M','7','E','S','U',0x14
 	db 'L',',','8','W','A','I',0x12
@@ -133,4 +139,3 @@ ktab:	db 'H','B','5','F','X','T',0x13
 	db ':','/','0','2','1','P','['
 	db 'G','V','4','C',' ','R',']'
 	db 0x08,0x0d,'-',0,0,0,0x0d
-	db 0			; 56: no key

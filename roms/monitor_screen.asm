@@ -18,8 +18,15 @@
 ; Called through CRT (SCAL 65) and ROUT (RST 30).
 ;
 ; Codes: 0x0D newline, 0x08 backspace, 0x0C clear rows 1-15,
-; 0x11 left, 0x12 right, 0x13 up, 0x14 down; other codes below 0x20 are
-; ignored, everything else is shown.
+; 0x11 left, 0x12 right, 0x13 up, 0x14 down; 0x00 (padding) and 0x0A (the
+; line feed of a CR LF) are ignored. Every other code is stored and shown,
+; the control codes as the symbols the character generator has for them, so
+; that a control character typed into a line (a BEL in a string) is on the
+; screen when INLIN reads the line back.
+;
+; Return leaves the row below the line as it is, so that a listed line can
+; be edited next (KEEP is set); the first output after that blanks it, but
+; INLIN's own echo does not: its line is edited on the row.
 
 CONTIN:	equ 1			; column 0 of a row that continues the row above
 
@@ -29,10 +36,13 @@ crt:	push af
 	push de
 	push hl
 	ld hl,(CURSOR)
-	ld b,a
+	ld c,a
 	ld a,(CURCH)
 	ld (hl),a
-	ld a,b
+	ld a,(KEEP)
+	or a
+	call nz,unkeep		; (B is lost)
+	ld a,c
 	call crt1
 	ld (CURSOR),hl
 	ld a,(hl)
@@ -44,20 +54,15 @@ crt:	push af
 	pop af
 	ret
 
-; HL = cursor, A = code; returns the new cursor.
-crt1:	cp 0x20
-	jr c,crt2
-	ld (hl),a
-	inc hl
-	ld a,l
-	and 0x3f
-	cp COL0+NCOLS
-	ret c
-	ld c,CONTIN		; past the last column: the line wraps onto the next row
-	jr newln
-crt2:	sub 0x08
+; HL = cursor, A = C = code; returns the new cursor. Only the codes acted
+; on come to 0 below; every other one is shown.
+crt1:	or a
+	ret z
+	sub 0x08
 	jr z,bs
-	sub 0x0c-0x08
+	sub 0x0a-0x08
+	ret z
+	sub 0x0c-0x0a
 	jr z,cls
 	dec a			; 0x0d
 	jr z,newline
@@ -69,6 +74,69 @@ crt2:	sub 0x08
 	jr z,up
 	dec a
 	jr z,down
+	ld (hl),c
+	call right
+	ret nz
+	ld a,CONTIN		; the last column: the line wraps onto the next row
+	; fall into newline
+
+; To the start of the next row, which is cleared and marked with C (CONTIN
+; or not); below row 15 the rows 1-15 scroll up and row 15 is the new one.
+newline:
+	ld c,a			; (0 from the codes above, CONTIN on a wrap)
+	ld a,l
+	and 0xc0
+	ld l,a
+	call down
+	jr nz,nl1
+scroll:	push bc			; (C: the mark)
+	ld hl,VIDEO+64
+	ld de,VIDEO
+	ld bc,14*64
+	ldir			; (DE ends at LINE14, the new row)
+	ld hl,(INLPOS)		; where INLIN started moves up with its row
+	ld bc,-64
+	add hl,bc
+	ld (INLPOS),hl
+	ex de,hl
+	pop bc
+nl1:	ld (hl),c
+; The row that Return left as it was, at the first output after it (a
+; newline ends the wait as well). The cursor is at the row's start.
+unkeep:	xor a
+	ld (KEEP),a
+; Blank the visible part of the line at HL (its start); HL = its first cell.
+clrln:	ld a,l
+	or COL0
+	ld l,a
+	push hl
+	ld b,NCOLS
+cl1:	ld (hl),' '
+	inc hl
+	djnz cl1
+	pop hl
+	ret
+
+; Clear rows 1-15, cursor to the start of row 1; the title row stays. Rows
+; scrolled in are blank and start logical lines of their own.
+cls:	ld bc,15*256		; (C: no mark)
+cls1:	push bc
+	call scroll
+	pop bc
+	djnz cls1
+	ld hl,VIDEO+COL0
+	ret
+
+; Up and down stop at row 1 and row 15 (down: Z set when it stays).
+down:	call lineno
+	cp 14
+	ld de,64
+	jr move
+up:	call lineno
+	or a
+	ld de,-64
+move:	ret z
+	add hl,de
 	ret
 
 bs:	call left
@@ -98,76 +166,24 @@ lineno:	push hl
 	pop hl
 	ret
 
-; Up and down stop at row 1 and row 15 (down: Z set when it stays).
-up:	call lineno
-	or a
-	ret z
-	ld de,-64
-	jr move
-down:	call lineno
-	cp 14
-	ret z
-	ld de,64
-move:	add hl,de
-	ret
-
-; To the start of the next row, which is cleared and marked with C (CONTIN
-; or not); below row 15 the rows 1-15 scroll up and row 15 is the new one.
-newline:
-	ld c,0
-newln:	ld a,l
-	and 0xc0
-	ld l,a
-	call down
-	jr nz,nl1
-scroll:	push bc			; (C: the mark)
-	ld hl,VIDEO+64
-	ld de,VIDEO
-	ld bc,14*64
-	ldir			; (DE ends at LINE14, the new row)
-	ld hl,(INLPOS)		; where INLIN started moves up with its row
-	ld bc,-64
-	add hl,bc
-	ld (INLPOS),hl
-	ex de,hl
-	pop bc
-nl1:	ld (hl),c
-; Blank the visible part of the line at HL (its start); HL = its first cell.
-clrln:	ld a,l
-	or COL0
-	ld l,a
-	push hl
-	ld b,NCOLS
-cl1:	ld (hl),' '
-	inc hl
-	djnz cl1
-	pop hl
-	ret
-
-; Clear rows 1-15, cursor to the start of row 1; the title row stays.
-cls:	ld hl,VIDEO
-	ld de,VIDEO+1
-	ld (hl),' '
-	ld bc,15*64-1
-	ldir
-	ld hl,VIDEO+COL0
-	ret
-
 ; SCAL INLIN: read characters, showing them, until Return. The input is
 ; the logical line the cursor is on then, so a line typed earlier can be
 ; entered again by moving the cursor up to it. DE = LINBUF, a copy of the
 ; line from its first column without trailing spaces, ended by a 0, carry
 ; clear; a line longer than LINMAX: carry set, LINBUF empty. INLOFS is the
 ; offset in LINBUF of where the cursor was at the call, if that is on the
-; line, else 0. BC and HL are kept.
+; line, else 0. BC and HL are kept. The cursor goes to the start of the row
+; below the line, which is left as it is (the bottom row scrolls).
 inlin:	push bc
 	push hl
+	ld hl,0			; KEEP: the row is for this line as it is; INLOFS
+	ld (KEEP),hl
 	ld hl,(CURSOR)
 	ld (INLPOS),hl
-inl1:	rst 0x08
+inl1:	rst RIN
 	cp 0x0d
 	jr z,inl2
-	rst 0x30
+	rst ROUT
 	jr inl1
 inl2:	ld hl,(CURSOR)		; the cursor's cell holds its glyph, not the character
 	ld a,(CURCH)
@@ -180,9 +196,8 @@ inl3:	ld a,(hl)		; up to the line's first row (row 1 at most)
 	jr nz,inl4
 	call up
 	jr nz,inl3
-inl4:	xor a
-	ld (INLOFS),a
-	ld bc,LINBUF		; BC: where the next character goes
+inl4:	ld bc,LINBUF		; BC: where the next character goes
+	ld d,(LINBUF-1)&0xff	; D: where the last one that is not a space went
 inl5:	push hl			; copy one row
 	ld a,l
 	or COL0
@@ -200,44 +215,42 @@ inl6:	ld a,(INLPOS)		; the cell where INLIN started?
 inl7:	ld a,(hl)
 	inc hl
 	ld (bc),a
-	ld a,c
-	cp (LINBUF+LINMAX)&0xff
-	jr c,inl8
-	ld a,(bc)		; the buffer is full: only spaces may follow,
 	cp ' '
-	jr z,inl9
-	ld b,0			; else the rest goes to the ROM, and the line is too long
-inl8:	inc bc
+	jr z,inl8
+	ld d,c
+inl8:	ld a,c			; a full buffer takes the rest in its last place
+	cp (LINBUF+LINMAX)&0xff
+	jr nc,inl9
+	inc bc
 inl9:	dec e
 	jr nz,inl6
 	pop hl
+	push de
 	call down		; on to the next row if it continues this one
-	jr z,inl10
+	pop de
+	ld a,0x0d		; on the bottom row: the cursor to its hidden
+	jr z,inl10		; column 0, and a newline scrolls
 	ld a,(hl)
 	dec a
 	jr z,inl5
-	call up			; back to the last row
-inl10:	ld (CURSOR),hl		; the cursor to the last row (its hidden column 0),
-	ld a,(hl)		; then a newline below it
-	ld (CURCH),a
-	ld a,0x0d
-	rst 0x30
-	ld a,b
-	cp LINBUF>>8		; carry: B went to 0, the line is too long
-	ld hl,LINBUF
-	jr c,inl14
-	ld h,b
-	ld l,c
-inl11:	ld a,l			; drop trailing spaces
-	cp LINBUF&0xff
-	jr z,inl12
-	dec hl
-	ld a,(hl)
-	cp ' '
-	jr z,inl11
-	inc hl
-inl12:	or a
-inl14:	ld (hl),0
+	ld a,l			; else the cursor to the next row as it is; 0x0A
+	or COL0			; gives the serial copy its newline and the screen
+	ld l,a			; nothing
+	ld a,0x0a
+inl10:	ld (CURSOR),hl
+	ld e,(hl)
+	ld hl,CURCH
+	ld (hl),e
+	rst ROUT
+	ld (KEEP),a		; (not 0) the row below waits to be edited or blanked
+	ld a,(LINBUF+LINMAX-1)&0xff
+	cp d			; carry: a character that is not a space past LINMAX
+	ld h,LINBUF>>8		; the end: after the last one that is not a space
+	ld l,d
+	inc l
+	jr nc,inl11
+	ld l,LINBUF&0xff	; too long: empty
+inl11:	ld (hl),0
 	ld de,LINBUF
 	pop hl
 	pop bc

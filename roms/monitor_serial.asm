@@ -14,7 +14,9 @@
 ; them against memory.
 
 ; RST 30 ROUT: A to the screen, and to the serial port in script or X
-; mode (W sends it there only); every register and flag is kept.
+; mode (W sends it there only); every register and flag is kept. The
+; transmitter takes a byte at once (port 2 bit 6 is always set on this
+; machine), so bytes are sent without waiting for it.
 rout:	push af
 	ld a,(NOSCR)
 	or a
@@ -33,23 +35,15 @@ sput:	push af
 	cp 0x0d
 	jr nz,sput1
 	ld a,0x0a
-sput1:	call sraw
+sput1:	out (P_SDATA),a
 	pop af
-	ret
-; A to the serial port as it is, once the transmitter is free.
-sraw:	push af
-sraw1:	in a,(2)
-	and 0x40
-	jr z,sraw1
-	pop af
-	out (1),a
 	ret
 
 ; SCAL SOUT: B bytes from HL (B = 0: 256) to the serial port; HL moves past
 ; them, B = 0.
 sout:	push af
 sout1:	ld a,(hl)
-	call sraw
+	out (P_SDATA),a
 	inc hl
 	djnz sout1
 	pop af
@@ -58,31 +52,29 @@ sout1:	ld a,(hl)
 ; A waiting serial byte: carry set with A = the byte, line ends made 0x0D.
 ; Carry clear if none. A 0xFF byte after which nothing waits is the end of
 ; the input: that ends script and X mode.
-srin:	in a,(2)
+srin:	in a,(P_SSTAT)
 	rla
 	ret nc
-	in a,(1)
+	in a,(P_SDATA)
 	cp 0xff
 	jr nz,sr1
-	in a,(2)
+	in a,(P_SSTAT)
 	rla
 	ld a,0xff
 	ret c			; a real 0xFF byte: more input waits
-	ld a,1			; the end of the input (carry is clear)
-	ld (SEOF),a
-	dec a
+	ld (SEOF),a		; the end of the input (carry is clear)
+	inc a
 	ld (SMODE),a
 	jp setled
 sr1:	push hl
 	ld hl,PREVB
 	cp 0x0a
 	jr nz,sr2
-	ld a,(hl)
+	ld a,0x0d		; a lone LF ends a line,
+	cp (hl)
 	ld (hl),0x0a
-	cp 0x0d
 	pop hl
-	ret z			; the LF of a CR LF (carry clear)
-	ld a,0x0d		; a lone LF ends a line
+	ret z			; the LF of a CR LF is dropped (carry clear)
 	scf
 	ret
 sr2:	ld (hl),a
@@ -92,11 +84,15 @@ sr2:	ld (hl),a
 
 ; R: read tape records "AAAA BB BB BB BB BB BB BB BB CC" (address, eight
 ; bytes, checksum) from the serial input into memory; V: compare them with
-; memory instead. Up to a line "." or the end of the input (a key stops it
-; too); other lines are passed over, and whatever follows a checksum.
-; Both take no arguments, so they start with A = 0.
+; memory instead. Up to a line ".", a key, or the end of the input during
+; the read; like a cassette deck, R waits while no data comes (input used
+; up before it began, or none given yet). Other lines are passed over, and
+; whatever follows a checksum; W's "Stopped" line is shown. Both take no
+; arguments, so they start with A = 0 and HL = 0. A record typed at the
+; prompt comes in at rtape, its own record already read.
 cmd_v:	inc a
 cmd_r:	ld (VERIFY),a
+	ld (SEOF),hl		; and GOT: the input goes on, nothing read yet
 rtape:	call ledon
 r1:	call rline
 	jr c,r2
@@ -104,17 +100,23 @@ r1:	call rline
 	ld a,(de)
 	cp '.'
 	jr z,r2
+	cp 'S'			; a tape that W's key cut short
+	call z,stopm
 	call tape
 	jr r1
 r2:	call smled
-; The end of a tape: the number of bad records.
-tapend:	ld a,(BADS)
-	rst 0x18
+; The end of a tape: the number of bad records, or that nothing was read.
+	ld a,(GOT)
+	or a
+	jr z,r4
+	ld a,(BADS)
+	rst SCAL
 	db S_B2HEX
-	rst 0x28
+	rst PRS
 	db " bad",0x0d,0
-	ld hl,0			; and V's flag
-	ld (BADS),hl
+	ret
+r4:	rst PRS
+	db "No tape",0x0d,0
 	ret
 
 ; The tape record at DE. Carry set if the line is none; otherwise the
@@ -124,18 +126,23 @@ tape:	call getargs
 	ld a,(ARGN)
 	cp 9
 	ret c
+	ld (GOT),a
 	ld de,(ARG1)
+	ld a,d			; C: the sum of the address and data bytes
+	add a,e
+	ld c,a
 	ld hl,ARG2
 	ld b,8
 tp2:	ld a,(VERIFY)
 	or a
-	ld a,(hl)
 	jr z,tp3
-	ex de,hl
+	ld a,(de)
 	cp (hl)
-	ex de,hl
 	jr nz,tpbad
-tp3:	ld (de),a
+tp3:	ld a,(hl)
+	ld (de),a
+	add a,c
+	ld c,a
 	inc hl
 	inc hl
 	inc de
@@ -143,19 +150,14 @@ tp3:	ld (de),a
 	ld a,(ARGN)
 	cp 10			; no checksum
 	jr c,tpbad
-	ld hl,ARG1		; the sum of the address and data bytes
-	ld b,18
-	xor a
-tp1:	add a,(hl)
-	inc hl
-	djnz tp1
+	ld a,c
 	cp (hl)
 	ret z
-tpbad:	rst 0x28
+tpbad:	rst PRS
 	db "Bad ",0
 	ld hl,(ARG1)
 	call hexhl
-	rst 0x18
+	rst SCAL
 	db S_CRLF
 	ld hl,BADS
 	inc (hl)
@@ -164,17 +166,26 @@ tpbad:	rst 0x28
 
 ; One serial line into LINBUF (its first LINMAX characters), ended by 0; a
 ; last line without a newline counts. Carry set if the input had ended or
-; a key was pressed before the line.
+; a key was pressed. The keyboard is scanned after each line and every
+; 256th turn, so a key stops a tape that keeps coming well within 0.1 s.
 rline:	ld hl,LINBUF
-rl1:	call srin
+rl1:	djnz rl5
+	rst SCAL
+	db S_KBD
+	ret c
+rl5:	call srin
 	jr c,rl2
 	ld a,(SEOF)
 	or a
-	jr nz,rl4
-	rst 0x18
+	jr z,rl1
+	ld a,l			; the input has ended
+	cp LINBUF&0xff
+	scf
+	ret z
+rl3:	ld (hl),0
+	rst SCAL		; (carry clear unless a key came)
 	db S_KBD
-	ret c
-	jr rl1
+	ret
 rl2:	cp 0x0d
 	jr z,rl3
 	ld (hl),a
@@ -183,16 +194,9 @@ rl2:	cp 0x0d
 	jr nc,rl1
 	inc hl
 	jr rl1
-rl4:	ld a,l			; the input has ended
-	cp LINBUF&0xff
-	scf
-	ret z
-rl3:	ld (hl),0
-	or a
-	ret
 
 ; X: read from and copy output to the serial port as well; X 0 ends that
-; (a script, SMODE bit 1, goes on to the end of its input).
+; (a script, SMODE bit 7, goes on to the end of its input).
 cmd_x:	dec a
 	jr nz,x1
 	ld a,h
@@ -200,7 +204,7 @@ cmd_x:	dec a
 x1:	ld hl,SMODE
 	res 0,(hl)
 	jr z,x2
-	set 0,(hl)
+	inc (hl)
 x2:	jp smled
 
 ; SCAL IN: a waiting serial byte in script or X mode, else KBD (which
@@ -213,3 +217,4 @@ inp:	ld a,(SMODE)
 	call srin
 	ret c
 inp1:
+	; fall into kbd (monitor_keyboard.asm, included right after this file)

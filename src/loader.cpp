@@ -16,7 +16,7 @@ static void write_blob() {
   if (!write_ram_to_file("blob", monitor_rom_first, monitor_rom_size)) fprintf(stderr, "Error writing blob\n");
 }
 
-long long load_records(FILE *f) {
+long long load_records(FILE *f, long stop_after) {
   long long count = 0;
   while (!feof(f)) {
     unsigned a, d[8];
@@ -31,6 +31,9 @@ long long load_records(FILE *f) {
     while ((c = fgetc(f)) != EOF && c != '\n') {
     }
     if (c == EOF) break;
+    // Between lines no record is half read, so a caller can stop here and
+    // seek back to this place later as if it had read on.
+    if (stop_after >= 0 && ftell(f) >= stop_after) break;
   }
   return count;
 }

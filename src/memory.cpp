@@ -1,11 +1,6 @@
-// The Nascom 2 memory: one flat 64 KiB address space and its write rules
-// (the map itself is nascom_map.h).
-//
-//   0000-07FF  monitor ROM    processor stores dropped
-//   0800-0BFF  video memory   16 lines of 64 bytes, columns 10-57 visible
-//   0C00-DFFF  RAM
-//   E000       stored (the bound of the writable range is E000 itself)
-//   E001-FFFF  BASIC ROM      processor stores dropped
+// The Nascom 2 memory: one flat 64 KiB address space and its write rules:
+// the ROMs drop processor stores, video memory counts the changes that the
+// display must show, and E000 itself is stored (the map is nascom_map.h).
 //
 // The core stores straight into ram for 0C01-DFFF and for the stack, and
 // calls slow_write for everything else. The loader fills ram before the
@@ -34,8 +29,9 @@ void slow_write(unsigned addr, uint8_t value) {
   // redrawing; the old content is not compared. Counted before the store, so
   // a reader that sees the new count redraws at least once more.
   if (visible_cell(addr) && value >= 0x20) {
-    // The processor thread is the only writer: load and store, no locked add.
-    framebuffer_generation.store(framebuffer_generation.load(std::memory_order_relaxed) + 1,
+    // The processor thread is the only writer: load and store, no locked
+    // add. Counted in unsigned arithmetic, which wraps where int would overflow.
+    framebuffer_generation.store(int32_t(uint32_t(framebuffer_generation.load(std::memory_order_relaxed)) + 1u),
                                  std::memory_order_relaxed);
   }
   if (addr >= writable_first && addr <= writable_last) ram_set(addr, value);
@@ -45,8 +41,5 @@ bool write_ram_to_file(const char *path, unsigned first, unsigned size) {
   // Copied out first: the processor may be writing while the main thread dumps.
   std::vector<uint8_t> bytes(size);
   for (unsigned i = 0; i < size; i++) bytes[i] = ram_get(first + i);
-  FILE *f = fopen(path, "w");
-  bool ok = f && fwrite(bytes.data(), 1, size, f) == size;
-  if (f && fclose(f) != 0) ok = false;
-  return ok;
+  return write_whole_file(path, bytes.data(), size) == nullptr;
 }

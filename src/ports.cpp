@@ -6,14 +6,18 @@
 //               bit 1 falling: back to row 0 (wins when both fall at once)
 //               bit 4: tape LED, which lets serial input flow; going off,
 //               it ends a tape write, so the serial output goes to disk
-//   port 0 in   the selected row of the key matrix, active low
-//   port 1      out: a byte to "serialout.txt" (serialout.cpp); in: the next
-//               byte of the -i file
+//               and the recording to a file of its own (tapes.cpp)
+//   port 0 in   the selected row of the key matrix, active low; the
+//               strobes and reads tell the key queue of each scan
+//   port 1      out: a byte to "serialout.txt" (serialout.cpp) and to the
+//               tape recorder; in: the next byte of the -i file, checked as
+//               text (tapes.cpp), its last line ended (serialin.cpp)
 //   port 2 in   bit 7 a byte is waiting, bit 6 the transmitter is free
 //
 // Every other port does nothing; with -v its accesses are traced on stdout.
 #include "ostrel.h"
 #include "msgbox.h"
+#include "tapes.h"
 
 uint8_t port0;
 uint8_t keyp;
@@ -28,14 +32,11 @@ static bool input_ready() { return tape_led && serial_input_available; }
 int in(int port) {
   switch (port) {
   case port_keyboard:
+    key_row_read(keyp);
     return (uint8_t)~keym[keyp].load(std::memory_order_relaxed);
   case port_serial_data: {
     if (!input_ready()) return 0x00;
-    int c = fgetc(serial_in);
-    // Only the read that finds no more data turns input off, and it reads 0xFF.
-    // A read error ends the tape too, or the machine would read 0xFF for ever.
-    serial_input_available = !feof(serial_in) && !ferror(serial_in);
-    return c == EOF ? 0xFF : c;
+    return serial_input_byte();
   }
   case port_serial_status:
     return input_ready() ? status_byte_waiting | status_sender_free : status_sender_free;
@@ -51,13 +52,19 @@ void out(int port, uint8_t value) {
     uint8_t fell = port0 & ~value;
     port0 = value;
     if ((fell & port0_next_row) && keyp < last_key_row) keyp++;
-    if (fell & port0_first_row) keyp = 0;
+    if (fell & port0_first_row) {
+      keyp = 0;
+      key_scan_start();
+    }
+    int was_on = tape_led;
     tape_led = (value & port0_tape_led) != 0;
     if (fell & port0_tape_led) serial_flush();
+    if (tape_led != was_on) tape_led_changed(tape_led);
     break;
   }
   case port_serial_data:
     serial_put(value);
+    tape_put(value);
     break;
   default:
     if (verbose) printf("OUT [%02x] <- %02x\n", port, value);

@@ -8,7 +8,7 @@
 
 void clear_machine() {
   clear_ram();
-  for (auto &r : keym) r.store(0, std::memory_order_relaxed);
+  clear_keyboard();
   framebuffer_generation.store(0, std::memory_order_relaxed);
   reset.store(0, std::memory_order_relaxed);
   port0 = 0;
@@ -16,5 +16,6 @@ void clear_machine() {
   tape_led = 0;
   serial_in = nullptr;
   serial_input_available = 0;
+  restart_serial_input();
   verbose = 0;
 }

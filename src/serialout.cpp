@@ -20,9 +20,6 @@
 #include "ostrel.h"
 #include "msgbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,11 +27,6 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <sys/file.h>
-#endif
 
 int serial_out_fd = -1;
 
@@ -85,46 +77,39 @@ void flush_at_exit() {
 
 }  // namespace
 
-int open_serial_out() {
-#ifdef _WIN32
-  serial_out_fd = _open("serialout.txt", _O_RDWR | _O_CREAT | _O_BINARY, 0666);
-  return serial_out_fd < 0 ? serial_out_unavailable : serial_out_ready;
-#else
-  serial_out_fd = open("serialout.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (serial_out_fd < 0) return serial_out_unavailable;
-  struct stat st;
-  if (fstat(serial_out_fd, &st) != 0 || S_ISDIR(st.st_mode)) return serial_out_unavailable;
-  // Two emulators writing one file would each keep a fraction of their output.
-  if (flock(serial_out_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return serial_out_in_use;
-  if (!S_ISREG(st.st_mode)) fcntl(serial_out_fd, F_SETFL, fcntl(serial_out_fd, F_GETFL) | O_NONBLOCK);
-  return serial_out_ready;
-#endif
-}
+int open_serial_out() { return open_serial_out_file("serialout.txt", serial_out_fd); }
 
 void start_serial_out() {
   // "-i serialout.txt" reads the last session's output: keep a copy of it
   // for the tape before the file is emptied under the reader.
-  if (serial_in) {
-    struct stat in_st, out_st;
-    if (fstat(fileno(serial_in), &in_st) == 0 && fstat(serial_out_fd, &out_st) == 0 &&
-        in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino && S_ISREG(out_st.st_mode)) {
-      FILE *copy = tmpfile();
-      if (!copy) {
-        message(MB_ICONINFORMATION, "Error opening %s", "serialout.txt");
-        exit(1);
-      }
-      char buf[4096];
-      for (size_t n; (n = fread(buf, 1, sizeof buf, serial_in)) > 0;) fwrite(buf, 1, n, copy);
-      rewind(copy);
-      serial_in = copy;
-      serial_input_available = 1;
+  if (serial_in && is_regular_file(serial_out_fd) && same_file(serial_in, serial_out_fd)) {
+    FILE *copy = make_temp_file();
+    if (!copy) {
+      message(MB_ICONINFORMATION, "Error opening %s", "serialout.txt");
+      exit(1);
     }
+    // Every read and write checked: a copy cut short (a full temporary
+    // folder) must not pass for the whole transcript, which is kept.
+    char buf[4096];
+    bool copied = true;
+    errno = 0;
+    for (size_t n; copied && (n = fread(buf, 1, sizeof buf, serial_in)) > 0;)
+      copied = fwrite(buf, 1, n, copy) == n;
+    if (copied && (ferror(serial_in) || fflush(copy) != 0 || fseek(copy, 0, SEEK_SET) != 0)) copied = false;
+    if (!copied) {
+      // A quit during the copy (its reads give way to it) is no failure.
+      end_if_quit_requested();
+      message(MB_ICONERROR, "Error copying serialout.txt for -i: %s\nThe last transcript is kept unchanged.\n",
+              errno ? strerror(errno) : "the copy is incomplete");
+      exit(1);
+    }
+    fclose(serial_in);
+    serial_in = copy;
+    serial_input_available = 1;
   }
-#ifdef _WIN32
-  auto ftruncate = _chsize;
-#endif
-  struct stat st;
-  if (fstat(serial_out_fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(serial_out_fd, 0) != 0) {
+  // A quit before the file is emptied keeps the last transcript, as a failed start does.
+  end_if_quit_requested();
+  if (is_regular_file(serial_out_fd) && !empty_file(serial_out_fd)) {
     std::lock_guard<std::mutex> hold(serial_lock);
     failure = strerror(errno);
     failure_to_report.store(true, std::memory_order_relaxed);
@@ -162,9 +147,5 @@ void serial_report_failure(bool as_message) {
     why = failure;
   }
   const char text[] = "Error writing serialout.txt: %s\nThe machine runs on; what it sends from now on is lost.\n";
-  if (as_message) {
-    message(MB_ICONERROR, text, why.c_str());
-  } else {
-    fprintf(stderr, text, why.c_str());
-  }
+  tell_error(as_message, text, why.c_str());
 }

@@ -4,7 +4,8 @@
 // the processor thread, and returns only when the program executes HALT.
 // While it runs, AF, BC, DE, HL, SP and PC live in locals of simz80 and the
 // globals are stale; they are written back around the CB and DD/FD hand-over,
-// by EX AF,AF' and EXX (into the bank being left) and at HALT.
+// by EX AF,AF' and EXX (into the bank being left), at HALT, and around the
+// callback, which may change them.
 //
 //      simz80 run loop ── unprefixed and ED instructions on the locals
 //        │  0xCB ─────────> cb_prefix(HL)        ┐ work on the globals,
@@ -415,6 +416,16 @@ uint16_t dfd_prefix(uint16_t index_in) {
 #endif
 #define NEXT do { if (--left == 0) [[unlikely]] goto pace; DISPATCH; } while (0)
 
+// The register file made current for the pacing callback, out of line: done
+// in the run loop itself, the stores cost the whole loop registers.
+[[gnu::noinline]] static void store_registers(unsigned A, unsigned F, unsigned BC, unsigned DE, unsigned HL,
+                                              unsigned SP, unsigned PC) {
+  af[af_sel] = uint16_t((A << 8) | F);
+  regs[regs_sel] = {uint16_t(BC), uint16_t(DE), uint16_t(HL)};
+  sp = uint16_t(SP);
+  pc = uint16_t(PC);
+}
+
 int simz80(uint16_t start, int count, int (*callback)()) {
   unsigned A = af[af_sel] >> 8, F = af[af_sel] & 0xFF;
   unsigned BC = regs[regs_sel].bc, DE = regs[regs_sel].de, HL = regs[regs_sel].hl;
@@ -435,7 +446,12 @@ int simz80(uint16_t start, int count, int (*callback)()) {
 pace:                            // every count-th instruction
   if (callback) {
     left = unsigned(count);
-    PC &= callback() ? 0 : ~0u;  // a restart continues at 0 and changes nothing else
+    // The callback sees the register file as it is and may change it (the
+    // page saves and restores the machine there).
+    store_registers(A, F, BC, DE, HL, SP, PC);
+    int restart = callback();
+    RELOAD();
+    PC &= restart ? 0 : ~0u;  // a restart continues at 0 and changes nothing else
   }
   OPCODE_SWITCH (byte_at(PC)) {
     OP(0x00): OP(0x40): OP(0x49): OP(0x52): OP(0x5B): OP(0x64): OP(0x6D): OP(0x7F):

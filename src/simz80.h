@@ -4,7 +4,8 @@
 // ram directly; stores into 0x0C01-0xDFFF and every stack store go straight
 // into ram, every other store goes through slow_write. Ports go to in/out.
 // The register file is global so that the shell and tests can see it once a
-// run has returned; during a run AF, BC, DE, HL, SP and PC are stale.
+// run has returned, and while the callback runs; at other times during a run
+// AF, BC, DE, HL, SP and PC are stale.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ extern uint16_t pc;                                  // program counter between 
 extern uint16_t IFF;                                 // bit 0 IFF1, bit 1 IFF2; DI stores 0, EI 3
 
 // Run from `start`; if `callback` is given, call it before every count-th
-// instruction (nonzero result: continue at 0). Returns, and leaves in pc, the
-// address after the HALT that ended the run.
+// instruction (nonzero result: continue at 0); the register file is current
+// while it runs, and what it changes there the run goes on with. Returns,
+// and leaves in pc, the address after the HALT that ended the run.
 int simz80(uint16_t start, int count, int (*callback)());
 
 // Every register 0, the first AF pair and BC/DE/HL set selected: the state

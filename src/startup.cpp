@@ -9,11 +9,13 @@
 // fail any more, so a start that goes wrong loses nothing and -i can read it.
 // A quit request (signal, window closed) ends any step with status 0.
 //
-// Exit statuses: 0 window closed, Escape, SIGTERM/SIGINT/SIGHUP; 1 display
-// failure, bad option or an unopenable file; 3 serialout.txt not creatable
-// or in use by another emulator in the same folder.
+// Exit statuses: 0 window closed, Escape, SIGTERM/SIGINT/SIGHUP, a HALT with
+// no window; 1 display failure, bad option, an unopenable file or a -i file
+// that is not text; 3 serialout.txt not creatable or in use by another
+// emulator in the same folder.
 #include "ostrel.h"
 #include "msgbox.h"
+#include "tapes.h"
 
 #include <SDL.h>
 
@@ -43,6 +45,10 @@ int SDL_main(int argc, char **argv) {
     message(MB_ICONERROR, "serialout.txt is in use by another Ostrel running in this folder.\n"
                           "Start this one in a folder of its own.\n");
     exit(3);
+  case serial_out_linked:
+    message(MB_ICONERROR, "serialout.txt is a symbolic link to a file elsewhere (or to nothing), which Ostrel\n"
+                          "does not write through. Remove the link, or start in another folder.\n");
+    exit(3);
   }
   if (mysetup()) return 1;
 
@@ -60,6 +66,7 @@ int SDL_main(int argc, char **argv) {
       }
       serial_in = f;
       serial_input_available = !feof(f);
+      if (!serial_input_opened(f, optarg)) exit(1);
       break;
     }
     case 'm':
@@ -84,6 +91,7 @@ int SDL_main(int argc, char **argv) {
 
   end_if_quit_requested();
   start_serial_out();
+  start_tapes();
   start_processor();
   mainloop();
   return 0;

@@ -15,10 +15,9 @@
 #include <cstring>
 
 #include "font.h"
+#include "nascom_map.h"
 
 namespace {
-
-constexpr int cell_w = 8, cell_h = 15, stride = 16;
 
 int usage(const char *self) {
   fprintf(stderr, "usage: %s [--scale N] [--grid] <output.bmp>\n", self);
@@ -65,17 +64,17 @@ int main(int argc, char **argv) {
   atexit(SDL_Quit);
 
   // The strip exactly as the display builds it: pixel 0 black, pixel 1 pure green.
-  SDL_Surface *strip = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t *>(nascom_font_raw), 8, 4096, 1,
-                                                1, 0, 1, 0, 0);
-  SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * cell_w, 16 * cell_h, 32, 0xFF0000,
+  SDL_Surface *strip = SDL_CreateRGBSurfaceFrom(const_cast<uint8_t *>(nascom_font_raw), cell_width,
+                                                sizeof nascom_font_raw, 1, 1, 0, 1, 0, 0);
+  SDL_Surface *sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 16 * cell_width, 16 * cell_height, 32, 0xFF0000,
                                             0x00FF00, 0x0000FF, 0);
   if (!strip || !sheet) {
     fprintf(stderr, "fontsheet: cannot create the surfaces: %s\n", SDL_GetError());
     return 1;
   }
   for (int g = 0; g < 256; g++) {
-    SDL_Rect from = {0, Sint16(g * stride), cell_w, cell_h};
-    SDL_Rect to = {Sint16(g % 16 * cell_w), Sint16(g / 16 * cell_h), 0, 0};
+    SDL_Rect from = {0, Sint16(g * glyph_rows), cell_width, cell_height};
+    SDL_Rect to = {Sint16(g % 16 * cell_width), Sint16(g / 16 * cell_height), 0, 0};
     SDL_BlitSurface(strip, &from, sheet, &to);
   }
 
@@ -84,7 +83,7 @@ int main(int argc, char **argv) {
     // With a grid, each cell sits one pixel further on and one cell of margin
     // carries the labels.
     int gap = grid ? 1 : 0;
-    int pitch_x = cell_w * scale + gap, pitch_y = cell_h * scale + gap;
+    int pitch_x = cell_width * scale + gap, pitch_y = cell_height * scale + gap;
     int left = grid ? pitch_x : 0, top = grid ? pitch_y : 0;
     result = SDL_CreateRGBSurface(SDL_SWSURFACE, left + 16 * pitch_x + gap, top + 16 * pitch_y + gap,
                                   32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
@@ -98,13 +97,13 @@ int main(int argc, char **argv) {
     SDL_LockSurface(sheet);
     for (int g = 0; g < 256; g++) {
       int cx = left + gap + g % 16 * pitch_x, cy = top + gap + g / 16 * pitch_y;
-      fill(result, cx, cy, cell_w * scale, cell_h * scale, black);
-      for (int y = 0; y < cell_h; y++)
-        for (int x = 0; x < cell_w; x++) {
+      fill(result, cx, cy, cell_width * scale, cell_height * scale, black);
+      for (int y = 0; y < cell_height; y++)
+        for (int x = 0; x < cell_width; x++) {
           const Uint8 *row = static_cast<const Uint8 *>(sheet->pixels) +
-                             (g / 16 * cell_h + y) * sheet->pitch;
+                             (g / 16 * cell_height + y) * sheet->pitch;
           Uint32 pixel;
-          memcpy(&pixel, row + 4 * (g % 16 * cell_w + x), 4);
+          memcpy(&pixel, row + 4 * (g % 16 * cell_width + x), 4);
           if (pixel & 0x00FF00) fill(result, cx + x * scale, cy + y * scale, scale, scale, green);
         }
     }
@@ -115,8 +114,8 @@ int main(int argc, char **argv) {
       fill(result, 0, 0, result->w, top, black);
       for (int i = 0; i < 16; i++) {
         int digit = "0123456789ABCDEF"[i];
-        for (int y = 0; y < cell_h; y++)
-          for (int x = 0; x < cell_w; x++) {
+        for (int y = 0; y < cell_height; y++)
+          for (int x = 0; x < cell_width; x++) {
             if (!(nascom_font_raw[16 * digit + y] & (0x80 >> x))) continue;
             fill(result, left + gap + i * pitch_x + x * scale, y * scale, scale, scale, label);
             fill(result, x * scale, top + gap + i * pitch_y + y * scale, scale, scale, label);

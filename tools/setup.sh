@@ -10,7 +10,8 @@ set -eu
 # where installed, is used instead, but is too heavy to install for one box).
 run_pkgs="cmake make g++ pkg-config libsdl1.2-compat-dev z80asm x11-utils"
 web_pkgs="$run_pkgs emscripten"
-test_pkgs="$web_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix chromium libz80ex-dev"
+# wine and wine64 run the Windows cross-build in the test suite.
+test_pkgs="$web_pkgs libgtest-dev xvfb xdotool x11-apps clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix chromium libz80ex-dev wine wine64"
 
 case "${1:-run}" in
   run) want=$run_pkgs ;;

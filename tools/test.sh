@@ -4,8 +4,9 @@
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: everything but the full exercisers
 #   3. ThreadSanitizer: the threaded end-to-end runs
 #   4. libFuzzer (clang): the image loader and the core, one bounded run each
-#   5. the Windows program, cross-compiled with mingw-w64 (built and its
-#      imports checked, not run)
+#   5. the Windows program, cross-compiled with mingw-w64: built and its
+#      imports checked, then run under Wine with a real SDL.dll
+#      (tools/windows/wine.sh)
 #   6. the web page (tools/web.sh build), tested in Debian's Chromium
 # Build folders: build, build-asan, build-tsan, build-fuzz, build-windows,
 # build-web beside the sources.
@@ -40,11 +41,12 @@ ctest --test-dir "$top/build-fuzz" --output-on-failure -j"$jobs" -L fuzz
 
 stage build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$top/tools/windows/toolchain.cmake"
 ctest --test-dir "$top/build-windows" --output-on-failure
+"$top/tools/windows/wine.sh" "$top/build-windows" "$top/build"
 
 echo "== build-web"
 "$top/tools/web.sh" build
 # The browser test's own packages, exactly as locked; puppeteer-core drives
 # the installed Chromium and never downloads a browser.
-(cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
+(cd "$top/tools/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
 cmake --build "$top/build" --target fontsheet  # the test's picture of the font
-node --test "$top/tests/web/page_test.mjs"
+node --test "$top"/tests/web/*_test.mjs

@@ -16,8 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ostrel.h"
-#include "simz80.h"
+#include "machine_session.h"
 
 // No window here to be closed.
 void look_for_window_close() {}
@@ -31,41 +30,16 @@ int count_one() {
   return 0;
 }
 
-bool load(const char *path) {
-  FILE *f = open_for_reading(path);
-  if (!f) return false;
-  load_records(f);
-  fclose(f);
-  return true;
-}
-
 // Instructions until the HALT of a session typing `lines` after J.
 uint64_t run(const char *monitor, const char *basic, const std::string &lines) {
-  clear_machine();
-  clear_processor();
-  if (!load(monitor) || !load(basic)) {
-    std::fprintf(stderr, "basic_bench: cannot read %s or %s (build the roms target first)\n", monitor, basic);
+  if (const char *failed = begin_machine_session(monitor, basic, basic_script(lines))) {
+    std::fprintf(stderr, "basic_bench: %s (%s, %s; build the roms target first)\n", failed, monitor, basic);
     std::exit(1);
   }
-  // The script is the serial input file, as with -i; what BASIC prints goes
-  // to a scratch file in place of "serialout.txt".
-  std::string script = "J\n" + lines + "POKE &D000,118:X=USR(&D000)\n";
-  serial_in = tmpfile();
-  FILE *serial_scratch = tmpfile();
-  if (!serial_in || !serial_scratch || std::fputs(script.c_str(), serial_in) < 0) {
-    std::fprintf(stderr, "basic_bench: cannot make a scratch file\n");
-    std::exit(1);
-  }
-  std::rewind(serial_in);
-  serial_input_available = 1;
-  serial_out_fd = fileno(serial_scratch);
   executed = 0;
   simz80(0, 1, count_one);
   serial_flush();
-  std::fclose(serial_in);
-  std::fclose(serial_scratch);
-  serial_in = nullptr;
-  serial_out_fd = -1;
+  end_machine_session();
   return executed;
 }
 

@@ -8,19 +8,16 @@
 // native program (SDL's dummy video driver, both threads), for every process
 // of headless Chromium showing the page, and for the same browser on a blank
 // page, the browser's own share. It also gives the pace the page kept,
-// instructions per millisecond of the clock (900 is right). Needs tests/web's
+// instructions per millisecond of the clock (900 is right). Needs tools/web's
 // packages (npm ci there).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launch, serve } from '../../tests/web/browser.mjs';
+import { imagesDir, openBrowser, sleep, top } from '../../tools/web/page_kit.mjs';
 
-const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const seconds = Number(process.argv[2] || 10);
 const ticksPerSecond = 100;  // USER_HZ
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // User and system ticks of these processes and all their descendants.
 function ticks(roots) {
@@ -47,27 +44,25 @@ async function share(roots) {
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-idle-'));
 for (const image of ['nassys3.nal', 'basic.nal'])
-  fs.copyFileSync(path.join(top, 'build/roms', image), path.join(tmp, image));
+  fs.copyFileSync(path.join(imagesDir, image), path.join(tmp, image));
 const native = spawn(path.join(top, 'build/src/ostrel'), [], { cwd: tmp, env: { ...process.env, SDL_VIDEODRIVER: 'dummy' } });
 await sleep(2000);
 const nativeShare = await share([native.pid]);
 native.kill('SIGTERM');
 
-const server = await serve(path.join(top, 'build-web'));
-const browser = await launch(path.join(tmp, 'profile'));
-const page = await browser.newPage();
+const b = await openBrowser();
+const page = await b.browser.newPage();
 await sleep(2000);
-const blankShare = await share([browser.process().pid]);
-await page.goto(`http://127.0.0.1:${server.address().port}/ostrel.html`);
+const blankShare = await share([b.browser.process().pid]);
+await page.goto(b.url);
 await page.waitForSelector('#start:not([disabled])');
 await page.click('#start');
 await sleep(2000);
 const machineAt = () => page.evaluate(() => [Module._ostrel_machine_ms(), performance.now()]);
 const [machineBefore, wallBefore] = await machineAt();
-const pageShare = await share([browser.process().pid]);
+const pageShare = await share([b.browser.process().pid]);
 const [machineAfter, wallAfter] = await machineAt();
-await browser.close();
-server.close();
+await b.close();
 fs.rmSync(tmp, { recursive: true, force: true });
 
 const percent = (x) => `${(100 * x).toFixed(1)}% of a core`;

@@ -117,7 +117,7 @@ void run_table(const std::vector<core_case> &table) {
 }
 
 // ---- flag rules, register operands ----
-TEST(core, FlagRules) {
+TEST(core, flag_rules) {
   run_table({
       {"ADD A,B 7F+01: S H P/V", {0x80}, {.af = 0x7F00, .bc = 0x0100}, {}, {.af = 0x8094}, {}},
       {"ADD A,B FF+01: Z H C", {0x80}, {.af = 0xFF00, .bc = 0x0100}, {}, {.af = 0x0051}, {}},
@@ -181,7 +181,7 @@ TEST(core, FlagRules) {
 }
 
 // ---- memory operands and the choice of direct or guarded store ----
-TEST(core, StoresAndRouting) {
+TEST(core, stores_and_routing) {
   run_table({
       {"LD (HL),A at 0C00: guarded", {0x77}, {.af = 0x5500, .hl = 0x0C00}, {}, {}, {{0x0C00, {0x00}}}, {{0x0C00, 0x55}}},
       {"LD (HL),A at 0C01: direct", {0x77}, {.af = 0x5500, .hl = 0x0C01}, {}, {}, {{0x0C01, {0x55}}}},
@@ -236,7 +236,7 @@ TEST(core, StoresAndRouting) {
 }
 
 // ---- addresses and operands across 0xFFFF ----
-TEST(core, WrapAround) {
+TEST(core, wrap_around) {
   run_table({
       {"JP nn at FFFE: high byte from 0000", {0xC3, 0x00}, {}, {{0x0000, {0x20}}}, {}, {}, {}, 0xFFFE, 0x2000},
       {"JR +5 at FFFE", {0x18, 0x05}, {}, {}, {}, {}, {}, 0xFFFE, 0x0005},
@@ -262,7 +262,7 @@ TEST(core, WrapAround) {
 }
 
 // ---- prefixes that do not form an instruction, and undefined ED codes ----
-TEST(core, PrefixChainsAndUndefinedCodes) {
+TEST(core, prefix_chains_and_undefined_codes) {
   run_table({
       {"DD 00: the prefix alone, then NOP", {0xDD, 0x00}, {.ix = 0x1111}, {}, {}, {}},
       {"DD DD 21: the second prefix wins", {0xDD, 0xDD, 0x21, 0x34, 0x12}, {}, {}, {.ix = 0x1234}, {}},
@@ -284,7 +284,7 @@ TEST(core, PrefixChainsAndUndefinedCodes) {
 }
 
 // ---- block instructions: counts, BC = 0 and B = 0 ----
-TEST(core, BlockInstructions) {
+TEST(core, block_instructions) {
   run_table({
       {"LDI F=28", {0xED, 0xA0}, {.af = 0x0100, .bc = 0x0001, .de = 0x3000, .hl = 0x2000}, {{0x2000, {0x0A}}},
        {.af = 0x0128, .bc = 0, .de = 0x3001, .hl = 0x2001}, {{0x3000, {0x0A}}}},
@@ -319,7 +319,7 @@ TEST(core, BlockInstructions) {
 }
 
 // B = 0 and BC = 0 mean 256 and 65536 steps.
-TEST(core, BlockCountsOfZero) {
+TEST(core, block_counts_of_zero) {
   start_clean();
   put(0x1000, {0xED, 0xB2, 0xED, 0xB3, 0x76});  // INIR; OTIR
   regs[0] = {0x0001, 0x0000, 0x2000};
@@ -343,7 +343,7 @@ TEST(core, BlockCountsOfZero) {
 }
 
 // ---- ports ----
-TEST(core, Ports) {
+TEST(core, ports) {
   run_table({
       {"IN A,(n): -1 gives FF, F kept", {0xDB, 0x02}, {.af = 0x00A5}, {}, {.af = 0xFFA5}, {}, {}, 0x1000, -1, {-1}, {0x02}},
       {"IN B,(C): port C only, parity rule", {0xED, 0x40}, {.af = 0x0001, .bc = 0x1201}, {}, {.af = 0x0045, .bc = 0x0001}, {}, {},
@@ -360,7 +360,7 @@ TEST(core, Ports) {
 int calls, restart_at;
 int count_calls() { return ++calls == restart_at; }
 
-TEST(core, CallbackPhase) {
+TEST(core, callback_phase) {
   struct { const char *what; int count; std::vector<uint8_t> code; int calls; } table[] = {
       {"count 1: before every instruction", 1, {0x00, 0x00, 0x76}, 3},
       {"count 3: DD 00 counts as two", 3, {0xDD, 0x00, 0x76}, 1},
@@ -382,7 +382,7 @@ TEST(core, CallbackPhase) {
   }
 }
 
-TEST(core, RestartFromCallback) {
+TEST(core, restart_from_callback) {
   start_clean();
   put(0x1234, {0x18, 0xFE});  // JR -2: loops until the callback restarts at 0
   ram_set(0x0000, 0x76);
@@ -406,8 +406,39 @@ TEST(core, RestartFromCallback) {
   EXPECT_EQ(IFF, 3);
 }
 
+// The callback finds the register file as the program left it, and the run
+// goes on with whatever it changes there (the page's saved machine comes
+// back that way).
+uint16_t bc_seen_by_callback, de_seen_by_callback, pc_seen_by_callback, sp_seen_by_callback;
+int look_and_change() {
+  bc_seen_by_callback = regs[regs_sel].bc, de_seen_by_callback = regs[regs_sel].de;
+  pc_seen_by_callback = pc, sp_seen_by_callback = sp;
+  regs[regs_sel].bc = 0xAB00;
+  af[af_sel] = 0x4200;
+  sp = 0x7000;
+  pc = 0x2000;
+  return 0;
+}
+
+TEST(core, callback_sees_and_changes_registers) {
+  start_clean();
+  put(0x1000, {0x01, 0x34, 0x12, 0x11, 0x78, 0x56, 0x00, 0x76});  // LD BC,1234; LD DE,5678; NOP; HALT
+  put(0x2000, {0x60, 0xC5, 0x76});                                 // LD H,B; PUSH BC; HALT
+  sp = 0x8000;
+  EXPECT_EQ(simz80(0x1000, 3, look_and_change), 0x2003);
+  EXPECT_EQ(bc_seen_by_callback, 0x1234);
+  EXPECT_EQ(de_seen_by_callback, 0x5678);
+  EXPECT_EQ(pc_seen_by_callback, 0x1006);
+  EXPECT_EQ(sp_seen_by_callback, 0x8000);
+  EXPECT_EQ(regs[0].hl >> 8, 0xAB);
+  EXPECT_EQ(regs[0].de, 0x5678);
+  EXPECT_EQ(af[0] >> 8, 0x42);
+  EXPECT_EQ(sp, 0x6FFE);
+  EXPECT_EQ(ram[0x6FFF], 0xAB);
+}
+
 // The prefix functions work on the bank that EXX and EX AF,AF' made current.
-TEST(core, PrefixSeesCurrentBank) {
+TEST(core, prefix_sees_current_bank) {
   start_clean();
   put(0x1000, {0xD9, 0x08, 0xCB, 0x30, 0xDD, 0x4C, 0x76});  // EXX; EX AF,AF'; SLL B; LD C,IXH
   af[0] = 0x00FF;
@@ -425,7 +456,7 @@ TEST(core, PrefixSeesCurrentBank) {
 // The hand-over writes the working registers back first: a guarded write from
 // inside a prefix function finds HL as the loop left it, and pc on the byte
 // after the prefix (cb_prefix has stepped past its sub-opcode by then).
-TEST(core, PrefixFunctionsSeeWrittenBackRegisters) {
+TEST(core, prefix_functions_see_written_back_registers) {
   struct { const char *what; std::vector<uint8_t> code; unsigned pc; } table[] = {
       {"CB: SET 0,(HL)", {0x21, 0x00, 0x00, 0xCB, 0xC6}, 0x1005},
       {"DD: LD (IX+0),n", {0x21, 0x00, 0x00, 0xDD, 0x36, 0x00, 0x99}, 0x1004},

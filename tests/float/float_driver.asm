@@ -81,6 +81,12 @@ err_fc:	ld a,3
 err:	ld (ERRCODE),a
 	halt
 
+skipsp:	ld a,(de)		; BASIC's: the character at DE after spaces
+	cp ' '
+	ret nz
+	inc de
+	jr skipsp
+
 fp_begin:
 	include "basic_float.asm"
 	include "basic_math.asm"

@@ -148,7 +148,7 @@ double unary(entry e, double x, int *error = nullptr) {
 
 const double big = std::ldexp(1.0, 126), tiny = std::ldexp(1.0, -128);
 
-TEST(basic_float, ExactArithmetic) {
+TEST(basic_float, exact_arithmetic) {
   struct row { entry op; double a, b, want; int error; };
   const row rows[] = {
       {add, 1, 1, 2, none},
@@ -211,7 +211,7 @@ double random_number(std::mt19937 &rng, int span) {
   return std::ldexp(rng() & 1 ? -double(m) : double(m), e - 24);
 }
 
-TEST(basic_float, RandomArithmeticWithinOneUnit) {
+TEST(basic_float, random_arithmetic_within_one_unit) {
   std::mt19937 rng(1234);
   for (int i = 0; i < 3000; ++i) {
     double a = random_number(rng, 60), b = random_number(rng, 60);
@@ -226,7 +226,7 @@ TEST(basic_float, RandomArithmeticWithinOneUnit) {
   }
 }
 
-TEST(basic_float, CompareAndSign) {
+TEST(basic_float, compare_and_sign) {
   const double xs[] = {0, 1, -1, 0.5, -0.5, 2, 3, -3, 1 + std::ldexp(1, -23), big, -big, tiny};
   for (double a : xs)
     for (double b : xs) {
@@ -257,7 +257,7 @@ TEST(basic_float, CompareAndSign) {
   EXPECT_EQ(value(get(arg)), 6.25);
 }
 
-TEST(basic_float, Integers) {
+TEST(basic_float, integers) {
   struct row { entry op; uint16_t hl; double want; };
   const row rows[] = {
       {fromint, 0, 0},        {fromint, 1, 1},          {fromint, 0xFFFF, -1},   {fromint, 0x8000, -32768},
@@ -304,7 +304,7 @@ double parse_text(const std::string &s, size_t *used = nullptr, int *error = nul
   return fac_value();
 }
 
-TEST(basic_float, Parse) {
+TEST(basic_float, parse) {
   struct row { const char *text; double want; size_t used; };
   const row rows[] = {
       {"12", 12, 2},           {"1.5", 1.5, 3},        {".5", 0.5, 2},          {"1E3", 1000, 3},
@@ -340,7 +340,7 @@ std::string format_value(double x) {
   return s;
 }
 
-TEST(basic_float, Format) {
+TEST(basic_float, format) {
   struct row { double x; const char *want; };
   const row rows[] = {
       {0, " 0"},                 {1, " 1"},                  {-1, "-1"},               {-1.5, "-1.5"},
@@ -356,7 +356,7 @@ TEST(basic_float, Format) {
 }
 
 // Printed and read back, a number keeps its 6 significant digits.
-TEST(basic_float, FormatRoundTrip) {
+TEST(basic_float, format_round_trip) {
   std::mt19937 rng(99);
   for (int i = 0; i < 1500; ++i) {
     double x = random_number(rng, 126);
@@ -381,7 +381,7 @@ TEST(basic_float, FormatRoundTrip) {
   }
 }
 
-TEST(basic_float, Random) {
+TEST(basic_float, random) {
   put(fac, -1.0);
   run(rnd);
   double first = fac_value();
@@ -402,7 +402,7 @@ TEST(basic_float, Random) {
   EXPECT_NE(unary(rnd, 1.0), seq[0]);
 }
 
-TEST(basic_float, FunctionTables) {
+TEST(basic_float, function_tables) {
   const double pi = 3.14159265358979;
   struct row { entry op; double a, x, want; int error; bool exact = false; };  // a: ARG, for ^ only
   const row rows[] = {
@@ -442,7 +442,7 @@ TEST(basic_float, FunctionTables) {
 }
 
 // Seeded random arguments: the worst error each function makes.
-TEST(basic_float, RandomFunctions) {
+TEST(basic_float, random_functions) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> unit(0, 1);
   struct fn { entry op; double (*host)(double); double lo, hi; bool log_scale; };

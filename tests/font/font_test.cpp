@@ -46,7 +46,7 @@ const fixed_glyph fixed[] = {
             0xFF, 0xFF}},
 };
 
-TEST(font, FixedGlyphsHaveExactlyTheirRows) {
+TEST(font, fixed_glyphs_have_exactly_their_rows) {
   for (const fixed_glyph &f : fixed)
     for (int y = 0; y < 16; y++)
       EXPECT_EQ(glyph(f.code)[y], f.rows[y]) << std::hex << "glyph 0x" << f.code << std::dec
@@ -55,7 +55,7 @@ TEST(font, FixedGlyphsHaveExactlyTheirRows) {
 
 // Glyph 0xC0 + n: bits 0-2 of n are the left half of the bands of rows 0-4,
 // 5-9 and 10-15, bits 3-5 the right half.
-TEST(font, BlockGraphicsFollowTheTwoByThreeRule) {
+TEST(font, block_graphics_follow_the_two_by_three_rule) {
   for (int n = 0; n < 64; n++)
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 8; x++) {
@@ -66,7 +66,7 @@ TEST(font, BlockGraphicsFollowTheTwoByThreeRule) {
       }
 }
 
-TEST(font, AsciiUsesTheSevenColumnMatrix) {
+TEST(font, ascii_uses_the_seven_column_matrix) {
   for (int c = 0x20; c <= 0x7F; c++)
     for (int y = 0; y < 16; y++)
       EXPECT_EQ(glyph(c)[y] & 0x80, 0) << "bit 7 lit in glyph 0x" << std::hex << c;
@@ -74,7 +74,7 @@ TEST(font, AsciiUsesTheSevenColumnMatrix) {
     EXPECT_NE(row_span(c).first, -1) << "printable glyph 0x" << std::hex << c << " is blank";
 }
 
-TEST(font, CapitalsAndDigitsStandOnRowsZeroToEight) {
+TEST(font, capitals_and_digits_stand_on_rows_zero_to_eight) {
   for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
     auto [first, last] = row_span(c);
     EXPECT_EQ(first, 0) << c;
@@ -84,7 +84,7 @@ TEST(font, CapitalsAndDigitsStandOnRowsZeroToEight) {
 
 // The body of the lower case sits on rows 3-8; only g j p q y reach down to
 // row 11, and the letters without ascender or dot start at row 3.
-TEST(font, LowerCaseKeepsItsBodyAndDescenders) {
+TEST(font, lower_case_keeps_its_body_and_descenders) {
   const std::string descending = "gjpqy", short_letters = "acegmnopqrsuvwxyz";
   for (char c = 'a'; c <= 'z'; c++) {
     auto [first, last] = row_span(c);
@@ -97,7 +97,7 @@ TEST(font, LowerCaseKeepsItsBodyAndDescenders) {
 
 // Every glyph must be told apart on screen, that is in rows 0-14; only the
 // three blanks (space, 0xA0 and the empty block 0xC0) look alike.
-TEST(font, NoTwoGlyphsLookAlike) {
+TEST(font, no_two_glyphs_look_alike) {
   std::set<std::string> seen;
   for (int c = 0; c < 256; c++) {
     if (c == 0x20 || c == 0xA0 || c == 0xC0) continue;

@@ -25,7 +25,7 @@ Uint32 pixel(SDL_Surface *s, int x, int y) {
   return v;
 }
 
-TEST(font_sheet, ShowsEveryGlyphAsTheWindowDoes) {
+TEST(font_sheet, shows_every_glyph_as_the_window_does) {
   std::string path = ::testing::TempDir() + "fontsheet_test.bmp";
   std::remove(path.c_str());
   ASSERT_EQ(run(path), 0);
@@ -51,7 +51,7 @@ TEST(font_sheet, ShowsEveryGlyphAsTheWindowDoes) {
   std::remove(path.c_str());
 }
 
-TEST(font_sheet, RefusesABadCommandLine) {
+TEST(font_sheet, refuses_a_bad_command_line) {
   std::string out = ::testing::TempDir() + "fontsheet_bad.bmp";
   std::remove(out.c_str());
   for (std::string args : {"", "--scale", "--scale 0 ", "--scale 17 ", "--scale 2x ", "--frame ",

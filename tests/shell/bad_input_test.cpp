@@ -32,8 +32,7 @@ TEST_P(bad_input, is_answered) {
   const bad_input_case &c = GetParam();
   temp_folder folder;
   const std::string &dir = folder.path;
-  write_file(dir + "/nassys3.nal", loop_record);
-  write_file(dir + "/basic.nal", "");
+  put_images(dir, loop_record);
   c.prepare(dir);
   std::vector<std::string> argv = {ostrel_binary()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());

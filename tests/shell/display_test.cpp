@@ -2,6 +2,7 @@
 // drawn with the SDL dummy driver and compared pixel by pixel.
 #include "machine_state.h"
 #include "font.h"
+#include "session.h"
 
 #include <SDL.h>
 
@@ -14,21 +15,20 @@ static bool lit(int x, int y) {
   return green;
 }
 
-// The video memory byte shown in display row R, column C.
-static uint8_t cell(int row, int col) {
-  return ram_get(row == 0 ? 0x0BCA + col : 0x080A + 64 * (row - 1) + col);
+// Video memory now, as a screen dump holds it.
+static std::string video_memory() {
+  std::string video;
+  for (unsigned a = video_first; a <= video_last; a++) video += (char)ram_get(a);
+  return video;
 }
 
-// Whether the window shows, pixel for pixel, video memory drawn with `font`
-// (16 rows a glyph, rows 0-14 drawn, cells touching).
+// Whether the window shows, pixel for pixel, video memory drawn with `font`.
 static void expect_picture(const uint8_t *font) {
+  std::vector<uint8_t> want = expected_screen(video_memory(), font);
   int wrong = 0;
-  for (int y = 0; y < 240; y++)
-    for (int x = 0; x < 384; x++) {
-      uint8_t glyph = cell(y / 15, x / 8);
-      bool want = (font[16 * glyph + y % 15] >> (7 - x % 8)) & 1;
-      if (lit(x, y) != want && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
-    }
+  for (int y = 0; y < screen_height; y++)
+    for (int x = 0; x < screen_width; x++)
+      if (lit(x, y) != (want[y * screen_width + x] != 0) && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
   EXPECT_EQ(wrong, 0);
 }
 
@@ -58,19 +58,33 @@ TEST_F(display, window_and_font_set_up) {
   EXPECT_STREQ(title, "Nascom II");
 }
 
+// The map puts each window cell where the Nascom 2 has it: the top row is
+// the last line of video memory, the others lines 0-14, columns 10-57.
+TEST(nascom_map, window_cells_are_where_the_nascom_2_has_them) {
+  EXPECT_EQ(video_cell(0, 0), 0x0BCAu);
+  EXPECT_EQ(video_cell(0, 47), 0x0BF9u);
+  EXPECT_EQ(video_cell(1, 0), 0x080Au);
+  EXPECT_EQ(video_cell(1, 47), 0x0839u);
+  EXPECT_EQ(video_cell(15, 0), 0x0B8Au);
+  EXPECT_EQ(video_cell(15, 47), 0x0BB9u);
+  EXPECT_EQ(screen_width, 384);
+  EXPECT_EQ(screen_height, 240);
+}
+
 // A font of our own whose every row differs and whose row 15 is solid, so a
 // picture that is off by a pixel, shows row 15 or leaves a gap cannot match.
 TEST_F(display, layout_line_15_on_top_cells_touching_row_15_hidden) {
-  static uint8_t probe[4096];
+  static uint8_t probe[sizeof nascom_font_raw];
   for (int g = 0; g < 256; g++)
-    for (int y = 0; y < 16; y++) probe[16 * g + y] = y == 15 ? 0xFF : (uint8_t)(g * 37 + y * 11 + (g >> 3));
-  SDL_Surface *strip = SDL_CreateRGBSurfaceFrom(probe, 8, 4096, 1, 1, 0, 1, 0, 0);
+    for (int y = 0; y < glyph_rows; y++)
+      probe[glyph_rows * g + y] = y == glyph_rows - 1 ? 0xFF : (uint8_t)(g * 37 + y * 11 + (g >> 3));
+  SDL_Surface *strip = SDL_CreateRGBSurfaceFrom(probe, cell_width, sizeof probe, 1, 1, 0, 1, 0, 0);
   ASSERT_NE(strip, nullptr);
   font_desc real = nascom_font;
-  nascom_font = {SDL_DisplayFormat(strip), 8, 15, 16};
+  nascom_font = {SDL_DisplayFormat(strip), cell_width, cell_height, glyph_rows};
   for (unsigned a = video_first; a <= video_last; a++) ram_set(a, (uint8_t)(a * 5 + (a >> 6)));
   int32_t last = 0;
-  slow_write(0x0BCA, 0x41);
+  slow_write(video_cell(0, 0), 0x41);
   redraw_if_changed(last);
   expect_picture(probe);
   EXPECT_EQ(last, 1);
@@ -93,8 +107,8 @@ TEST_F(display, no_redraw_until_the_counter_moves) {
   slow_write(0x0800, 0x41);  // margin column: not counted
   slow_write(0x080A, 0x1F);  // control code: not counted
   redraw_if_changed(last);
-  for (int y = 0; y < 240; y++)
-    for (int x = 0; x < 384; x++) ASSERT_FALSE(lit(x, y));
+  for (int y = 0; y < screen_height; y++)
+    for (int x = 0; x < screen_width; x++) ASSERT_FALSE(lit(x, y));
   EXPECT_EQ(last, 0);
   slow_write(0x080B, 0x41);
   redraw_if_changed(last);
@@ -103,14 +117,14 @@ TEST_F(display, no_redraw_until_the_counter_moves) {
 }
 
 TEST_F(display, render_item_draws_one_cell_only) {
-  RenderItem(&nascom_font, 0xFF, 8, 15);
+  RenderItem(&nascom_font, 0xFF, cell_width, cell_height);
   for (unsigned a = video_first; a <= video_last; a++) ram_set(a, 0x20);
   ram_set(0x080B, 0xFF);  // what display row 1, column 1 shows
   // compare against a blank screen with 0xFF in that one cell
-  for (int y = 0; y < 240; y++)
-    for (int x = 0; x < 384; x++) {
-      bool in_cell = x >= 8 && x < 16 && y >= 15 && y < 30;
-      bool want = in_cell && ((nascom_font_raw[16 * 0xFF + y - 15] >> (7 - x % 8)) & 1);
-      ASSERT_EQ(lit(x, y), want) << x << "," << y;
+  std::vector<uint8_t> want = expected_screen(video_memory(), nascom_font_raw);
+  for (int y = 0; y < screen_height; y++)
+    for (int x = 0; x < screen_width; x++) {
+      bool in_cell = x >= cell_width && x < 2 * cell_width && y >= cell_height && y < 2 * cell_height;
+      ASSERT_EQ(lit(x, y), in_cell && want[y * screen_width + x]) << x << "," << y;
     }
 }

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// A "serialout.txt" left by an earlier run, for the tests of what a new
+// start keeps of it.
+inline const std::string previous = "the last session's transcript\n";
+
 // LD A,'H' / OUT (1),A / LD A,'i' / OUT (1),A / LD A,0AH / OUT (1),A, then ...
 inline const std::string says_hi = "0000 3E 48 D3 01 3E 69 D3 01\n0008 3E 0A D3 01";
 // ... JR $
@@ -15,6 +19,12 @@ inline const std::string hi_then_read_tape = says_hi + " 3E 10 D3 00\n0010 DB 01
 // LD A,B / OUT (1),A / DJNZ / DEC C / JR NZ / DEC D / JR NZ), then HALT.
 inline const std::string floods_serial =
     "0000 16 02 01 00 00 78 D3 01\n0008 10 FB 0D 20 F8 15 20 F2\n0010 76 00 00 00 00 00 00 00\n";
+
+// Three times the drive LED on and off (OUT (0) of 10H, then of XOR A): 'A'
+// sent the first time, nothing the second, 'B' and LF the third; then HALT.
+inline const std::string records_a_pulse_then_b =
+    "0000 3E 10 D3 00 3E 41 D3 01\n0008 AF D3 00 3E 10 D3 00 AF\n0010 D3 00 3E 10 D3 00 3E 42\n"
+    "0018 D3 01 3E 0A D3 01 AF D3\n0020 00 76 00 00 00 00 00 00\n";
 
 // Drive LED on, then every byte of the tape back out on port 1 until the
 // tape ends, then HALT (LD A,10H / OUT (0),A / loop: IN A,(2) / RLA /

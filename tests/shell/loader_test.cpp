@@ -30,6 +30,32 @@ TEST_P(nal_text, loads) {
   EXPECT_FALSE(file_exists("blob"));
 }
 
+// The page loads a large image in parts: each stops at a line end at or past
+// its size, and the next seeks there. Parts of any size load as the whole does.
+TEST_P(nal_text, loads_the_same_in_parts) {
+  const nal_case &c = GetParam();
+  write_file("image.nal", c.text);
+  for (long size : {0L, 1L, 7L, 30L}) {
+    clear_machine();
+    long long count = 0;
+    FILE *f = fopen("image.nal", "rb");
+    ASSERT_NE(f, nullptr);
+    for (long at = 0; fseek(f, at, SEEK_SET) == 0;) {
+      count += load_records(f, at + size);
+      long next = ftell(f);
+      if (fgetc(f) == EOF) break;
+      ASSERT_GT(next, at) << "a part must move on";
+      at = next;
+    }
+    fclose(f);
+    EXPECT_EQ(count, c.count) << "parts of " << size;
+    for (unsigned a = 0; a < 65536; a++) {
+      auto it = c.memory.find(a);
+      ASSERT_EQ(ram_get(a), it == c.memory.end() ? 0 : it->second) << "parts of " << size << ", address " << std::hex << a;
+    }
+  }
+}
+
 static const std::map<unsigned, uint8_t> eight_at_1000 = {{0x1000, 1}, {0x1001, 2}, {0x1002, 3}, {0x1003, 4},
                                                          {0x1004, 5}, {0x1005, 6}, {0x1006, 7}, {0x1007, 8}};
 

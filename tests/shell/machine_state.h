@@ -11,8 +11,29 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+// One whole scan of the key matrix as the monitor's software makes it: the
+// rows it read, a set bit a key down.
+inline std::array<uint8_t, 9> scan_matrix() {
+  out(port_keyboard, port0_first_row);
+  out(port_keyboard, 0);
+  std::array<uint8_t, 9> rows{};
+  for (int r = 0; r < 9; r++) {
+    rows[r] = (uint8_t)~in(port_keyboard);
+    out(port_keyboard, port0_next_row);
+    out(port_keyboard, 0);
+  }
+  return rows;
+}
+
+// Whole scans until every queued key change has reached the matrix.
+inline void scan_until_keys_settle() {
+  for (int i = 0; i < 10000 && keys_waiting(); i++) scan_matrix();
+}
 
 // A test that runs in its own empty temporary folder with a clean machine.
 class machine_test : public ::testing::Test {

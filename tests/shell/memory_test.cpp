@@ -40,3 +40,19 @@ TEST_F(machine_test, same_value_twice_counts_twice) {
   slow_write(0x0950, 0x41);
   EXPECT_EQ(framebuffer_generation.load(), 2);
 }
+
+// A program that rewrites the screen without end (LDIR of video memory onto
+// itself) runs the counter past its largest value: it wraps, and the
+// display still sees it move. Signed overflow here would be undefined
+// behaviour, which the UBSan build stops on.
+TEST_F(machine_test, counter_wraps_at_its_limit) {
+  framebuffer_generation.store(INT32_MAX - 1);
+  int32_t seen = framebuffer_generation.load();
+  for (int i = 0; i < 4; i++) {
+    slow_write(0x080A, 0x41);
+    int32_t now = framebuffer_generation.load();
+    EXPECT_NE(now, seen) << "write " << i;
+    seen = now;
+  }
+  EXPECT_EQ(framebuffer_generation.load(), INT32_MIN + 2);
+}

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(msgbox, message_boxes, ::testing::Values(
     box_case{"x11_information", ":99", nullptr, "x11", MB_ICONINFORMATION, true},
     box_case{"wayland", nullptr, "wayland-0", nullptr, MB_ICONINFORMATION, true},
     box_case{"dummy_driver", ":99", nullptr, "dummy", MB_ICONERROR, false},
+    box_case{"dummy_driver_in_capitals", ":99", nullptr, "DUMMY", MB_ICONERROR, false},
+    box_case{"dummy_prefix_is_another_driver", ":99", nullptr, "dummyx", MB_ICONERROR, true},
     box_case{"no_desktop", nullptr, nullptr, nullptr, MB_ICONERROR, false},
     box_case{"empty_display", "", nullptr, nullptr, MB_ICONINFORMATION, false}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -95,13 +95,18 @@ TEST_P(serial_input, flows_while_the_led_is_on) {
 INSTANTIATE_TEST_SUITE_P(ports, serial_input, ::testing::Values(
     serial_case{"no_input_file", nullptr,
                 {{'2', 0x40}, {'1', 0x00}, {'L', 1}, {'2', 0x40}, {'1', 0x00}, {'L', 0}, {'2', 0x40}}},
-    serial_case{"two_bytes", "AB",
-                {{'L', 1}, {'2', 0xC0}, {'1', 0x41}, {'2', 0xC0}, {'1', 0x42}, {'2', 0xC0},
+    serial_case{"two_bytes", "A\n",
+                {{'L', 1}, {'2', 0xC0}, {'1', 0x41}, {'2', 0xC0}, {'1', 0x0A}, {'2', 0xC0},
                  {'1', 0xFF}, {'2', 0x40}, {'1', 0x00}, {'1', 0x00}}},
+    // A last line without its line end gets one, so a script's last line runs.
+    serial_case{"last_line_end_supplied", "AB",
+                {{'L', 1}, {'1', 0x41}, {'1', 0x42}, {'2', 0xC0}, {'1', 0x0A}, {'2', 0xC0}, {'1', 0xFF},
+                 {'2', 0x40}}},
+    serial_case{"carriage_return_ends_a_line", "A\r", {{'L', 1}, {'1', 0x41}, {'1', 0x0D}, {'1', 0xFF}}},
     serial_case{"empty_file", "", {{'L', 1}, {'2', 0xC0}, {'1', 0xFF}, {'2', 0x40}, {'1', 0x00}}},
-    serial_case{"led_off_then_on_again", "AB",
+    serial_case{"led_off_then_on_again", "A\n",
                 {{'1', 0x00}, {'2', 0x40}, {'L', 1}, {'1', 0x41}, {'L', 0}, {'2', 0x40}, {'1', 0x00},
-                 {'L', 1}, {'2', 0xC0}, {'1', 0x42}, {'1', 0xFF}, {'2', 0x40}}}),
+                 {'L', 1}, {'2', 0xC0}, {'1', 0x0A}, {'1', 0xFF}, {'2', 0x40}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(machine_test, port1_output_goes_to_serial_out) {
@@ -112,6 +117,29 @@ TEST_F(machine_test, port1_output_goes_to_serial_out) {
   close(serial_out_fd);
   serial_out_fd = -1;
   EXPECT_EQ(read_file("serialout.txt"), std::string("H\0\n\xFF", 4));
+}
+
+// The drive LED going off ends a tape: every edge puts what was sent on disk
+// at once, the brief off-and-on pulse that ends a W or a CSAVE in script
+// mode too, so that a kill right after it loses nothing. Nothing else here
+// writes (the 200 ms timer is the event loop's).
+TEST_F(machine_test, each_led_off_edge_puts_the_output_on_disk) {
+  serial_out_fd = open("serialout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(serial_out_fd, 0);
+  out(0, 0x10);
+  out(1, 'A');
+  EXPECT_EQ(read_file("serialout.txt"), "");
+  out(0, 0x00);
+  EXPECT_EQ(read_file("serialout.txt"), "A");
+  out(0, 0x10);
+  out(1, 'B');
+  out(0, 0x11);  // the LED stays on: no edge
+  EXPECT_EQ(read_file("serialout.txt"), "A");
+  out(0, 0x00);
+  out(0, 0x10);  // the pulse: off, and on again at once
+  EXPECT_EQ(read_file("serialout.txt"), "AB");
+  close(serial_out_fd);
+  serial_out_fd = -1;
 }
 
 // Which accesses verbose mode traces on standard output.

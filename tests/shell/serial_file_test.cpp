@@ -11,35 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 namespace {
-
-const std::string previous = "the last session's transcript\n";
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Polls for up to 20 s until the file holds `want`; true if it came.
-bool file_comes_to_hold(const std::string &path, const std::string &want) {
-  for (int waited = 0; waited < 20000; waited += 10) {
-    if (read_file(path).find(want) != std::string::npos) return true;
-    pause_ms(10);
-  }
-  return false;
-}
 
 int count_of(const std::string &text, const std::string &part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
   return n;
-}
-
-// The folder's monitor and BASIC images.
-void put_images(const std::string &dir, const std::string &monitor, const std::string &basic = "") {
-  write_file(dir + "/nassys3.nal", monitor);
-  write_file(dir + "/basic.nal", basic);
 }
 
 // A tape written with the monitor's W, or a program saved with BASIC's
@@ -57,7 +34,7 @@ TEST_P(saved_output, is_on_disk_while_the_emulator_runs) {
   const save_case &c = GetParam();
   temp_folder folder;
   const std::string &dir = folder.path;
-  put_images(dir, read_file(OSTREL_MONITOR_IMAGE), read_file(OSTREL_BASIC_IMAGE));
+  put_images(dir, built_monitor(), built_basic());
   write_file(dir + "/script.txt", c.script);
   run_options o;
   o.dir = dir;
@@ -76,8 +53,11 @@ TEST_P(saved_output, is_on_disk_while_the_emulator_runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(shell, saved_output, ::testing::Values(
-    save_case{"monitor_W", "M 1000\n41 42 43\n.\nW 1000 1008\n", {"W 1000 1008\n", "\n1000 41 42 43 ", "\n.\n"}},
-    save_case{"basic_CSAVE", "J\n10 PRINT \"SAVED\"\nCSAVE\n",
+    save_case{"monitor_w", "M 1000\n41 42 43\n.\nW 1000 1008\n", {"W 1000 1008\n", "\n1000 41 42 43 ", "\n.\n"}},
+    // The script's last line, without its newline, runs all the same.
+    save_case{"last_line_without_newline", "M 1000\n41 42 43\n.\nW 1000 1008",
+              {"W 1000 1008\n", "\n1000 41 42 43 ", "\n.\n"}},
+    save_case{"basic_csave", "J\n10 PRINT \"SAVED\"\nCSAVE\n",
               {"CSAVE\n", "%OSTREL-BASIC\n10 PRINT \"SAVED\"\n%END\n"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -90,8 +70,7 @@ TEST(serial_file, killed_keeps_what_was_sent_before) {
   o.dir = dir;
   running_program p = start_program({ostrel_binary(), "-v"}, o);
   // Loading ends just before the processor starts, which sends at once.
-  for (int waited = 0; waited < 20000 && count_of(stderr_so_far(p), "Successfully loaded") < 2; waited += 10)
-    pause_ms(10);
+  comes_true([&] { return count_of(stderr_so_far(p), "Successfully loaded") >= 2; });
   pause_ms(700);
   run_result r = stop_program(p, SIGKILL, 5000);
   EXPECT_EQ(r.term_signal, SIGKILL);
@@ -121,8 +100,7 @@ TEST_P(write_failure, is_reported_once_and_the_machine_runs_on) {
   } else {
     ASSERT_EQ(symlink("/dev/full", (dir + "/serialout.txt").c_str()), 0);
   }
-  write_file(run_dir + "/nassys3.nal", floods_serial);
-  write_file(run_dir + "/basic.nal", "");
+  put_images(run_dir, floods_serial);
   run_options o;
   o.dir = run_dir;
   o.stop = stop_on_halt;

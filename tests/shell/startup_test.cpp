@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 
 // A monitor image that only loops (JR $) until the test stops the program.
@@ -137,8 +138,7 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
   }
   // Once the machine's first bytes are on disk, start-up (and so the
   // handlers) is done; they must stay there however the program ends.
-  for (int waited = 0; waited < 10000 && read_file(dir + "/serialout.txt") != "Hi\n"; waited += 10)
-    usleep(10 * 1000);
+  comes_true([&] { return read_file(dir + "/serialout.txt") == "Hi\n"; }, 10000);
   usleep(100 * 1000);
   kill(pid, GetParam());
   int status = 0;
@@ -150,7 +150,11 @@ TEST_P(stop_signal, exits_0_with_serial_output_flushed) {
 
 // SIGHUP: the terminal the emulator was started from has been closed.
 INSTANTIATE_TEST_SUITE_P(shell, stop_signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto &info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
+                         [](const auto &info) {
+                           std::string name = "sig" + std::string(sigabbrev_np(info.param));
+                           for (char &c : name) c = (char)tolower((unsigned char)c);
+                           return name;
+                         });
 
 // Video that cannot start: the message, status 1, and "serialout.txt"
 // already created and left empty. With no display at all SDL would settle

@@ -1,11 +1,13 @@
 #include "process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,14 @@ void write_file(const std::string &path, const std::string &content) {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
+void put_images(const std::string &dir, const std::string &monitor, const std::string &basic) {
+  write_file(dir + "/nassys3.nal", monitor);
+  write_file(dir + "/basic.nal", basic);
+}
+
+std::string built_monitor() { return read_file(OSTREL_MONITOR_IMAGE); }
+std::string built_basic() { return read_file(OSTREL_BASIC_IMAGE); }
+
 std::string read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
@@ -43,6 +53,17 @@ std::string read_file(const std::string &path) {
 bool file_exists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> names_in(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The emulator's own word that the processor has stopped: it says so on
@@ -131,6 +152,16 @@ run_result stop_program(running_program &p, int signal, int wait_ms) {
   return r;
 }
 
+timed_exit signal_and_time_exit(running_program &p, int signal) {
+  timed_exit e;
+  auto t0 = std::chrono::steady_clock::now();
+  kill(p.pid, signal);
+  e.ended = wait_for_exit(p, exit_bound_ms);
+  e.ms = int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  e.result = stop_program(p, SIGKILL, 1000);
+  return e;
+}
+
 run_result run_program(const std::vector<std::string> &argv, const run_options &o) {
   running_program p = start_program(argv, o);
   bool timed_out = false;
@@ -141,6 +172,12 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
     if (timed_out) kill(p.pid, SIGKILL);
     break;
   case stop_on_halt:
+    // With no window the HALT ends the program: it must end by itself.
+    if (o.headless) {
+      timed_out = !wait_for_exit(p, o.timeout_ms);
+      if (timed_out) kill(p.pid, SIGKILL);
+      break;
+    }
     for (int waited = 0; !wait_for_exit(p, 0) && !reported_halt(p); waited += 5) {
       if (waited >= o.timeout_ms) {
         timed_out = true;
@@ -156,4 +193,22 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
   run_result r = stop_program(p, SIGTERM, 5000);
   r.timed_out = r.timed_out || timed_out;
   return r;
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool comes_true(const std::function<bool()> &done, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (done()) return true;
+    pause_ms(10);
+  }
+  return done();
+}
+
+bool comes_true(running_program &p, const std::function<bool()> &done, int ms) {
+  return comes_true([&] { return done() || wait_for_exit(p, 0); }, ms) && done();
+}
+
+bool file_comes_to_hold(const std::string &path, const std::string &part, int ms) {
+  return comes_true([&] { return read_file(path).find(part) != std::string::npos; }, ms);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,14 +21,20 @@
 
 #include "process.h"
 
-inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The name of the first of these programs that is not on the PATH, or "".
 inline std::string missing_program(const std::vector<std::string> &programs) {
   for (const auto &p : programs)
     if (system(("command -v " + p + " >/dev/null 2>&1").c_str()) != 0) return p;
   return "";
 }
+
+// Skips the test when one of these programs is not on the PATH. A macro, as
+// GTEST_SKIP returns from the test body or SetUp it is written in.
+#define SKIP_UNLESS_INSTALLED(...)                                                                  \
+  do {                                                                                              \
+    std::string missing_ = missing_program({__VA_ARGS__});                                          \
+    if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed (tools/setup.sh test installs it)"; \
+  } while (0)
 
 // Runs a shell command; its standard output into *out; true if it succeeded.
 inline bool shell_run(const std::string &cmd, std::string *out = nullptr) {
@@ -89,6 +96,32 @@ inline std::string focus_window(const std::string &title) {
   shell_run("xdotool mousemove --window " + win + " 100 100");
   shell_run("xdotool windowfocus --sync " + win);
   return win;
+}
+
+// A big-endian word of an xwd file's header, at byte `at`.
+inline uint32_t be32(const std::string &s, size_t at) {
+  return (uint32_t)(uint8_t)s[at] << 24 | (uint32_t)(uint8_t)s[at + 1] << 16 | (uint32_t)(uint8_t)s[at + 2] << 8 |
+         (uint8_t)s[at + 3];
+}
+
+// A window's pixels as xwd gives them, without the header (which holds the
+// window's place and name), or "" when there is no such window. The capture
+// goes to "window.xwd" in `dir`.
+inline std::string window_pixels(const std::string &win, const std::string &dir) {
+  std::string shot = dir + "/window.xwd";
+  unlink(shot.c_str());
+  if (!shell_run("xwd -silent -id " + win + " -out " + shot)) return "";
+  std::string f = read_file(shot);
+  if (f.size() < 100) return "";
+  size_t data = be32(f, 0) + 12 * (size_t)be32(f, 76);
+  if (data >= f.size()) return "";
+  std::string pixels = f.substr(data);
+  // 32 bits a pixel hold 24 of colour (the masks); the rest is padding,
+  // which X servers and clients fill as they like.
+  uint32_t masks = be32(f, 56) | be32(f, 60) | be32(f, 64);
+  if (be32(f, 44) == 32 && be32(f, 28) == 0 && masks == 0xFFFFFF)
+    for (size_t at = 3; at < pixels.size(); at += 4) pixels[at] = 0;
+  return pixels;
 }
 
 // Starts the emulator in `dir` with these arguments in a window on an X

@@ -5,19 +5,20 @@
 // PATH holds xmessage alone, so the dialog is the fallback that every X
 // desktop has, whatever else is installed on the machine running the tests.
 #include "process.h"
+#include "session.h"
 #include "temp_folder.h"
 #include "xwindow.h"
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
-
-constexpr int exit_bound_ms = 2500;  // as for the headless runs: about hangs, not speed
 
 // The window manager's close request (the title bar's close button), which
 // there is no window manager here to send.
@@ -44,9 +45,7 @@ protected:
   run_options o;
 
   void SetUp() override {
-    std::string missing = missing_program({"Xvfb", "xdotool", "xmessage"});
-    if (!missing.empty())
-      GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-utils)";
+    SKIP_UNLESS_INSTALLED("Xvfb", "xdotool", "xmessage");
     ASSERT_TRUE(xvfb.start()) << "Xvfb did not start";
     if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     // A PATH without zenity: xmessage, and the tools xmessage itself needs none of.
@@ -117,8 +116,7 @@ class ending : public desktop, public ::testing::WithParamInterface<ending_case>
 
 TEST_P(ending, is_at_once_and_clean) {
   const ending_case &c = GetParam();
-  write_file(dir + "/nassys3.nal", "0000 18 FE 00 00 00 00 00 00\n");
-  write_file(dir + "/basic.nal", "");
+  put_images(dir, "0000 18 FE 00 00 00 00 00 00\n");
   std::vector<std::string> argv = {ostrel_binary()};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   running_program p = start_program(argv, o);
@@ -145,5 +143,87 @@ INSTANTIATE_TEST_SUITE_P(desktop, ending, ::testing::Values(
     ending_case{"dialog_open_window_closed", {"-v"}, "Ostrel", true},
     ending_case{"running_window_closed", {}, "Nascom II", true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// "screendump", written with End, as a person finds it in the folder: a
+// link there to a file elsewhere is replaced by the dump, and the file it
+// pointed to stays as it was; a FIFO there gets the dump when something
+// reads it, and when nothing does the End is reported and the window goes
+// on (it never waits for a reader).
+TEST_F(desktop, screendump_never_follows_a_link_nor_waits_on_a_fifo) {
+  put_images(dir, "0000 18 FE 00 00 00 00 00 00\n");
+  temp_folder elsewhere;
+  const std::string victim = elsewhere.path + "/victim", victim_text = "the victim's own content\n";
+  write_file(victim, victim_text);
+  ASSERT_EQ(symlink(victim.c_str(), (dir + "/screendump").c_str()), 0);
+  running_program p = start_program({ostrel_binary()}, o);
+  ASSERT_FALSE(window_titled("Nascom II").empty()) << stderr_so_far(p);
+  auto end_key = [] { EXPECT_TRUE(shell_run(keystrokes({"End"}))); };
+  auto dump_is_a_file = [&] {
+    struct stat st;
+    return lstat((dir + "/screendump").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 1024;
+  };
+  end_key();
+  comes_true(dump_is_a_file);
+  EXPECT_TRUE(dump_is_a_file()) << "the link was not replaced by the dump";
+  EXPECT_EQ(read_file(victim), victim_text);
+
+  // A FIFO with a reader takes the dump.
+  unlink((dir + "/screendump").c_str());
+  ASSERT_EQ(mkfifo((dir + "/screendump").c_str(), 0644), 0);
+  int reader = open((dir + "/screendump").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  end_key();
+  std::string got;
+  char buf[2048];
+  comes_true([&] {
+    ssize_t n = read(reader, buf, sizeof buf);
+    if (n > 0) got.append(buf, size_t(n));
+    return got.size() >= 1024;
+  }, 20000);
+  // The screen dumped whole, each time (End dumps on its press and its release).
+  pause_ms(200);
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  EXPECT_TRUE(got.size() >= 1024 && got.size() % 1024 == 0) << got.size() << " bytes";
+  close(reader);
+
+  // Without one: said on standard error, and the window still answers.
+  end_key();
+  comes_true([&] { return stderr_so_far(p).find("Error writing screendump") != std::string::npos; });
+  EXPECT_NE(stderr_so_far(p).find("Error writing screendump"), std::string::npos) << stderr_so_far(p);
+  EXPECT_TRUE(shell_run(keystrokes({"Escape"})));
+  EXPECT_TRUE(wait_for_exit(p, exit_bound_ms)) << "the window no longer answers";
+  run_result r = stop_program(p, SIGKILL, 1000);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+}
+
+// The write-failure box ("serialout.txt" a link to /dev/full) is up while
+// the machine runs on, changing the screen: the window shows the changes
+// meanwhile, and a signal ends the program at once, box and all.
+TEST_F(desktop, failure_box_up_window_redrawn_and_quit_at_once) {
+  // LD A,'x' / OUT (1),A / LD A,10H / OUT (0),A / XOR A / OUT (0),A (the LED
+  // goes off: the byte is written, and fails) / LD HL,080AH / loop: INC (HL) / JR loop
+  put_images(dir, "0000 3E 78 D3 01 3E 10 D3 00\n0008 AF D3 00 21 0A 08 34 18\n0010 FD 00 00 00 00 00 00 00\n");
+  ASSERT_EQ(symlink("/dev/full", (dir + "/serialout.txt").c_str()), 0);
+  running_program p = start_program({ostrel_binary()}, o);
+  std::string nascom;
+  ASSERT_TRUE(shell_run("timeout 20 xdotool search --sync --name '^Nascom II$'", &nascom)) << stderr_so_far(p);
+  nascom = nascom.substr(0, nascom.find('\n'));
+  ASSERT_FALSE(window_titled("Ostrel").empty()) << "no failure box; stderr: " << stderr_so_far(p);
+  EXPECT_NE(stderr_so_far(p).find("Error writing serialout.txt"), std::string::npos) << stderr_so_far(p);
+  std::string first = window_pixels(nascom, dir), later = first;
+  for (int waited = 0; waited < 10000 && later == first; waited += 50) {
+    pause_ms(50);
+    later = window_pixels(nascom, dir);
+  }
+  EXPECT_FALSE(first.empty());
+  EXPECT_NE(later, first) << "the window was not redrawn while the box was up";
+  EXPECT_TRUE(dialog_open());
+  auto [ended, ms, r] = signal_and_time_exit(p, SIGTERM);
+  EXPECT_TRUE(ended) << "still running " << exit_bound_ms << " ms later";
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  RecordProperty("exit_ms", ms);
+  pause_ms(100);
+  EXPECT_FALSE(dialog_open()) << "a dialog was left behind";
+}
 
 }  // namespace

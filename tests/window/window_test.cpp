@@ -8,7 +8,9 @@
 // drawn with the font: line 15 on top, cells touching, row 15 of a glyph
 // never drawn.
 #include "font.h"
+#include "nascom_map.h"
 #include "process.h"
+#include "session.h"
 #include "temp_folder.h"
 #include "xwindow.h"
 
@@ -30,11 +32,6 @@ struct picture {
   std::vector<uint8_t> lit;
   std::string fault;  // a pixel of another colour, if any
 };
-
-static uint32_t be32(const std::string &s, size_t at) {
-  return (uint32_t)(uint8_t)s[at] << 24 | (uint32_t)(uint8_t)s[at + 1] << 16 | (uint32_t)(uint8_t)s[at + 2] << 8 |
-         (uint8_t)s[at + 3];
-}
 
 static unsigned channel(uint32_t pixel, uint32_t mask) {
   if (!mask) return 0;
@@ -71,15 +68,8 @@ static picture read_xwd(const std::string &f) {
 // Video memory (a 1024-byte screen dump) drawn as the window must show it.
 static picture render(const std::string &video) {
   picture p;
-  p.w = 384, p.h = 240;
-  p.lit.resize(384 * 240);
-  for (int y = 0; y < 240; y++)
-    for (int x = 0; x < 384; x++) {
-      int row = y / 15, col = x / 8;
-      int line = row == 0 ? 15 : row - 1;
-      uint8_t glyph = (uint8_t)video[64 * line + 10 + col];
-      p.lit[y * 384 + x] = (nascom_font_raw[16 * glyph + y % 15] >> (7 - x % 8)) & 1;
-    }
+  p.w = screen_width, p.h = screen_height;
+  p.lit = expected_screen(video, nascom_font_raw);
   return p;
 }
 
@@ -127,9 +117,7 @@ protected:
   int scale = 1;  // window pixels to an emulated pixel, each way
 
   void SetUp() override {
-    std::string missing = missing_program({"Xvfb", "xdotool", "xwd", "xkbcomp"});
-    if (!missing.empty())
-      GTEST_SKIP() << missing << " is not installed (tools/setup.sh test installs xvfb, xdotool, x11-apps)";
+    SKIP_UNLESS_INSTALLED("Xvfb", "xdotool", "xwd", "xkbcomp");
     ASSERT_TRUE(xvfb.start()) << "Xvfb did not start";
     // Under a real display the desktop libraries below SDL (D-Bus, Mesa) keep
     // memory until exit that LeakSanitizer cannot tell from a leak; the
@@ -137,8 +125,7 @@ protected:
     if (const char *asan = getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     ASSERT_TRUE(shell_run("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null", &keymap)) << "cannot read the keymap";
 
-    write_file(dir + "/nassys3.nal", read_file(KEYSCAN_IMAGE));
-    write_file(dir + "/basic.nal", "");
+    put_images(dir, read_file(KEYSCAN_IMAGE));
     program = std::thread([this] {
       run_options o;
       o.dir = dir;
@@ -163,7 +150,7 @@ protected:
       shell_run("xdotool key End");
       pause_ms(200);
       std::string d = read_file(dir + "/screendump");
-      if (d.size() == 1024 && d.compare(15 * 64 + 10, 10, "Key matrix") == 0) return d;
+      if (d.size() == video_size && video_line(d, video_top_line).compare(0, 10, "Key matrix") == 0) return d;
     }
     return "";
   }
@@ -181,20 +168,20 @@ protected:
     for (int r = 0; r < 10; r++) {
       std::string want;
       for (int b = 7; b >= 0; b--) want += (rows[r] >> b) & 1 ? '*' : '.';
-      EXPECT_EQ(video.substr(64 * r + 10, 8), want) << "matrix row " << r;
+      EXPECT_EQ(video_line(video, r).substr(0, 8), want) << "matrix row " << r;
     }
     pause_ms(300);  // the window catches up with the last redraw
     std::string shot = dir + "/window.xwd";
     ASSERT_TRUE(shell_run("xwd -silent -id " + win + " -out " + shot));
     picture seen = read_xwd(read_file(shot)), want = render(video);
     EXPECT_EQ(seen.fault, "");
-    ASSERT_EQ(seen.w, 384 * scale);
-    ASSERT_EQ(seen.h, 240 * scale);
+    ASSERT_EQ(seen.w, screen_width * scale);
+    ASSERT_EQ(seen.h, screen_height * scale);
     // Scaled, every window pixel is its emulated pixel's colour: blocks, no blur.
     int wrong = 0;
     for (int y = 0; y < seen.h; y++)
       for (int x = 0; x < seen.w; x++)
-        if (seen.lit[y * seen.w + x] != want.lit[y / scale * 384 + x / scale] && ++wrong <= 5) {
+        if (seen.lit[y * seen.w + x] != want.lit[y / scale * screen_width + x / scale] && ++wrong <= 5) {
           ADD_FAILURE() << "pixel " << x << "," << y << " differs from the font rendering";
         }
     EXPECT_EQ(wrong, 0);

@@ -86,8 +86,8 @@ void run_exerciser(const char *file, bool short_run) {
   EXPECT_GT(reported, 0) << cpm_output;
 }
 
-TEST(exerciser, Zexdoc) { run_exerciser("zexdoc.com", false); }
-TEST(exerciser, Zexall) { run_exerciser("zexall.com", false); }
-TEST(exerciser, ZexdocShort) { run_exerciser("zexdoc.com", true); }
+TEST(exerciser, zexdoc) { run_exerciser("zexdoc.com", false); }
+TEST(exerciser, zexall) { run_exerciser("zexall.com", false); }
+TEST(exerciser, zexdoc_short) { run_exerciser("zexdoc.com", true); }
 
 }  // namespace

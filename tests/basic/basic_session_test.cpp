@@ -3,9 +3,7 @@
 // transcript read back from "serialout.txt", under the dummy video driver.
 // Each script ends by poking a HALT into free RAM and calling it, so the run
 // ends when the emulated processor stops.
-#include "process.h"
 #include "session.h"
-#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +13,17 @@
 
 namespace {
 
-// A HALT at 0xD000, called: the last line of every script.
-const char *const halt_line = "POKE &D000,118:X=USR(&D000)\n";
-
-struct session {
-  run_result result;
-  std::string transcript;  // "serialout.txt"
-};
+// "serialout.txt" and how the run ended.
+using session = session_run;
 
 // Runs BASIC with `script` typed at its prompt; `tail` (default: the HALT
 // line) follows the script. Without the HALT the run is stopped after
 // `wait_ms`.
-session run_basic(const std::string &script, const std::string &tail = halt_line, int wait_ms = 0) {
-  temp_folder folder;
-  const std::string &dir = folder.path;
-  write_file(dir + "/nassys3.nal", read_file(MONITOR_NAL));
-  write_file(dir + "/basic.nal", read_file(BASIC_NAL));
-  write_file(dir + "/script.txt", "J\n" + script + tail);
-  run_options o;
-  o.dir = dir;
-  o.stop = wait_ms ? stop_after_ms : stop_on_halt;
-  o.timeout_ms = wait_ms ? wait_ms : 30000;
-  session s;
-  s.result = run_program({ostrel_binary(), "-i", "script.txt"}, o);
-  s.transcript = read_file(dir + "/serialout.txt");
-  return s;
+session run_basic(const std::string &script, const std::string &tail = basic_halt_tail, int wait_ms = 0) {
+  session_setup setup;
+  setup.with_basic = true;
+  setup.stop_after_ms = wait_ms;
+  return run_session_script(basic_script(script, tail), setup);
 }
 
 // The `n` transcript lines after the first line equal to `echo` (a typed
@@ -59,7 +43,7 @@ void expect_halted(const session &s) {
   EXPECT_FALSE(s.result.timed_out) << s.transcript;
 }
 
-TEST(basic_session, JStartsItAndItGreets) {
+TEST(basic_session, j_starts_it_and_it_greets) {
   session s = run_basic("");
   expect_halted(s);
   EXPECT_EQ(after(lines_of(s.transcript), "OSTREL BASIC", 2), (std::vector<std::string>{"50918 BYTES FREE", "OK"}))
@@ -68,7 +52,7 @@ TEST(basic_session, JStartsItAndItGreets) {
 
 // MONITOR goes to the monitor's prompt; its Z command comes back with the
 // program kept.
-TEST(basic_session, MonitorAndBackWithZ) {
+TEST(basic_session, monitor_and_back_with_z) {
   session s = run_basic("10 PRINT \"KEPT\"\nMONITOR\nZ\nLIST\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
@@ -79,7 +63,7 @@ TEST(basic_session, MonitorAndBackWithZ) {
   EXPECT_EQ(std::vector<std::string>(mon + 2, mon + 5), (std::vector<std::string>{"OK", "LIST", "10 PRINT \"KEPT\""}));
 }
 
-TEST(basic_session, ProgramEnteredOutOfOrderListedAndRun) {
+TEST(basic_session, program_entered_out_of_order_listed_and_run) {
   session s = run_basic(
       "30 PRINT \"C\";\n"
       "10 PRINT \"A\";\n"
@@ -109,7 +93,7 @@ TEST(basic_session, ProgramEnteredOutOfOrderListedAndRun) {
 
 // A line longer than a screen row is read whole from the rows it wrapped
 // onto (typed from the top of a cleared screen).
-TEST(basic_session, LongLinesAreReadWhole) {
+TEST(basic_session, long_lines_are_read_whole) {
   const std::string line = "10 A$=\"" + std::string(70, 'X') + "\":PRINT LEN(A$);\"END\"";
   session s = run_basic("CLS\n" + line + "\nLIST\nRUN\n");
   expect_halted(s);
@@ -121,7 +105,7 @@ TEST(basic_session, LongLinesAreReadWhole) {
 // One PRINT per case, in one session; what BASIC prints on the next line:
 // numbers with a leading space or minus and a trailing space, up to six
 // digits, exponent form for the very large and small.
-TEST(basic_session, ExpressionsAndTheirPrintedForms) {
+TEST(basic_session, expressions_and_their_printed_forms) {
   struct row { const char *expr, *shown; };
   const row table[] = {
       {"1+2*3", " 7 "},           {"(1+2)*3", " 9 "},         {"10-4-3", " 3 "},
@@ -160,7 +144,7 @@ TEST(basic_session, ExpressionsAndTheirPrintedForms) {
     EXPECT_EQ(after(lines, std::string("PRINT ") + r.expr, 1)[0], r.shown) << "PRINT " << r.expr;
 }
 
-TEST(basic_session, PrintSeparatorsVariablesAndFunctions) {
+TEST(basic_session, print_separators_variables_and_functions) {
   struct row { const char *typed, *shown; };
   const row table[] = {
       {"PRINT 1;2;-3", " 1  2 -3 "},
@@ -199,7 +183,7 @@ TEST(basic_session, PrintSeparatorsVariablesAndFunctions) {
             (std::vector<std::string>{" 1           2           3           4 ", " 5           6 "}));
 }
 
-TEST(basic_session, ForNextGosubOnAndIf) {
+TEST(basic_session, for_next_gosub_on_and_if) {
   session s = run_basic(
       "100 FOR I=10 TO 1 STEP -3:PRINT I;:NEXT:PRINT\n"
       "110 FOR I=1 TO 2:FOR J=1 TO 3:PRINT I*10+J;\n"
@@ -239,7 +223,7 @@ TEST(basic_session, ForNextGosubOnAndIf) {
                                       "ABC", "OK"}));
 }
 
-TEST(basic_session, InputPromptsAsksAgainAndTakesSeveralValues) {
+TEST(basic_session, input_prompts_asks_again_and_takes_several_values) {
   session s = run_basic(
       "10 INPUT \"NUMBER\";N\n"
       "20 INPUT A,B\n"
@@ -260,7 +244,7 @@ TEST(basic_session, InputPromptsAsksAgainAndTakesSeveralValues) {
 }
 
 // Programs of the period's kind, with the output they are known to give.
-TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
+TEST(basic_session, classic_programs_give_their_known_output) {
   struct row { const char *name; std::vector<std::string> program, output; };
   const row table[] = {
       {"primes by a sieve",
@@ -311,7 +295,7 @@ TEST(basic_session, ClassicProgramsGiveTheirKnownOutput) {
 
 // CONT goes on after STOP, also after a direct line and a typing error in
 // one, and only once.
-TEST(basic_session, ContGoesOnAfterStop) {
+TEST(basic_session, cont_goes_on_after_stop) {
   session s = run_basic("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\nRUN\nPRINT \"DIRECT\"\nPRINT (\nCONT\nCONT\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);
@@ -320,7 +304,7 @@ TEST(basic_session, ContGoesOnAfterStop) {
 }
 
 // An empty answer to INPUT stops the program as a break does; CONT asks again.
-TEST(basic_session, EmptyInputBreaksAndContAsksAgain) {
+TEST(basic_session, empty_input_breaks_and_cont_asks_again) {
   session s = run_basic("10 INPUT A:PRINT A*2\nRUN\n\nCONT\n21\n");
   expect_halted(s);
   EXPECT_EQ(after(lines_of(s.transcript), "RUN", 6),
@@ -329,7 +313,7 @@ TEST(basic_session, EmptyInputBreaksAndContAsksAgain) {
 
 // Each error once, in a program (the message names the line) and the program
 // is still there afterwards.
-TEST(basic_session, ErrorsNameTheLineAndKeepTheProgram) {
+TEST(basic_session, errors_name_the_line_and_keep_the_program) {
   struct row { const char *line, *message; };
   const row table[] = {
       {"10 NEXT I", "?NF ERROR IN 10"},
@@ -372,7 +356,7 @@ TEST(basic_session, ErrorsNameTheLineAndKeepTheProgram) {
 
 // A line typed without a number names no line; line numbers outside 1-65529
 // are refused.
-TEST(basic_session, ErrorsInDirectMode) {
+TEST(basic_session, errors_in_direct_mode) {
   struct row { const char *typed, *message; };
   const row table[] = {
       {"PRINT (1", "?SN ERROR"},
@@ -397,9 +381,109 @@ TEST(basic_session, ErrorsInDirectMode) {
   EXPECT_EQ(after(lines, "LIST", 1)[0], "OK") << "no line was stored";
 }
 
+// Lines as the period's listings type them, each in a session of its own:
+// the script, the line it is echoed as, and what follows that line.
+// Spaces inside names, numbers and line numbers are passed over (keywords
+// still fold where they stand); an empty DATA or INPUT item is 0 or "";
+// a typed line too long for the editor is refused and the program kept.
+TEST(basic_session, lines_typed_as_the_period_typed_them) {
+  struct row { std::string script, echo; std::vector<std::string> shown; };
+  const std::string too_long = "20 REM " + std::string(130, 'X');
+  const row table[] = {
+      {"LET X (2)=7:PRINT X(2)\n", "LET X (2)=7:PRINT X(2)", {" 7 ", "OK"}},
+      {"DIM X (3):X(3)=5:PRINT X(3)\n", "DIM X (3):X(3)=5:PRINT X(3)", {" 5 ", "OK"}},
+      {"A B=5:PRINT AB\n", "A B=5:PRINT AB", {" 5 ", "OK"}},
+      {"A=1 2:PRINT A\n", "A=1 2:PRINT A", {" 12 ", "OK"}},
+      {"X(1)=3:X=9:PRINT X (1)\n", "X(1)=3:X=9:PRINT X (1)", {" 3 ", "OK"}},
+      {"PRINT 1 .5;2 E2;VAL(\"2 5\")\n", "PRINT 1 .5;2 E2;VAL(\"2 5\")", {" 1.5  200  25 ", "OK"}},
+      {"10 DEF FNA (X)=X*2\n20 PRINT FN A (4)\nRUN\n", "RUN", {" 8 ", "OK"}},
+      {"10 GOSUB 1 00\n20 END\n100 PRINT \"SUB\":RETURN\nRUN\n", "RUN", {"SUB", "OK"}},
+      {"1 0 PRINT \"TEN\"\nLIST\n", "LIST", {"10 PRINT \"TEN\"", "OK"}},
+      {"10 DATA ,5,,X,\n20 READ A,B,C$,D$,E:PRINT A;B;C$;\"|\";D$;E\nRUN\n", "RUN", {" 0  5 |X 0 ", "OK"}},
+      {"10 INPUT A,B,C:PRINT A;B;C\nRUN\n,5,\n", "? ,5,", {" 0  5  0 ", "OK"}},
+      {"10 PRINT 1\n" + too_long + "\nLIST\n", too_long, {"?LL ERROR", "OK", "LIST", "10 PRINT 1", "OK"}},
+  };
+  for (const row &r : table) {
+    session s = run_basic(r.script);
+    expect_halted(s);
+    EXPECT_EQ(after(lines_of(s.transcript), r.echo, r.shown.size()), r.shown) << r.script << "\n" << s.transcript;
+  }
+}
+
+// What must stay as it was beside the cases above: keywords with spaces
+// around them fold, a number ends at a keyword, and a line of the full 120
+// characters is still taken.
+TEST(basic_session, keywords_and_a_full_line_read_as_before) {
+  const std::string longest = "20 REM " + std::string(113, 'X');
+  session s = run_basic("10 FOR I = 1 TO 3 STEP 1:PRINT I;:NEXT I\n" + longest + "\nLIST\nRUN\n");
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  EXPECT_EQ(after(lines, "LIST", 3),
+            (std::vector<std::string>{"10 FOR I = 1 TO 3 STEP 1:PRINT I;:NEXT I", longest, "OK"}));
+  EXPECT_EQ(after(lines, "RUN", 2), (std::vector<std::string>{" 1  2  3 ", "OK"}));
+}
+
+// The longest line the editor takes is 122 characters typed at BASIC's
+// prompt (the start of an empty row) and 120 after INPUT's "? "; one more
+// is ?LL, and the program stays as it was.
+TEST(basic_session, the_longest_typed_line_and_answer) {
+  const std::string longest = "20 REM " + std::string(115, 'X');
+  const std::string one_more = "30 REM " + std::string(116, 'X');
+  session s = run_basic("10 INPUT A$:PRINT LEN(A$)\n" + longest + "\n" + one_more + "\nLIST\nRUN\n" +
+                        std::string(120, 'Y') + "\n");
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  ASSERT_EQ(longest.size(), 122u);
+  EXPECT_EQ(after(lines, one_more, 2), (std::vector<std::string>{"?LL ERROR", "OK"})) << s.transcript;
+  EXPECT_EQ(after(lines, "LIST", 3), (std::vector<std::string>{"10 INPUT A$:PRINT LEN(A$)", longest, "OK"}));
+  EXPECT_EQ(after(lines, "? " + std::string(120, 'Y'), 2), (std::vector<std::string>{" 120 ", "OK"}));
+}
+
+// A control character typed into a string (Ctrl+G gives BEL) is stored with
+// the line: the screen shows it as a symbol, so the line read back from the
+// screen holds it, and LIST and PRINT send it on. A 00 byte shows nothing
+// and is not taken.
+TEST(basic_session, control_characters_typed_into_a_line_are_kept) {
+  struct row { char code; bool kept; };
+  const row table[] = {{0x01, true}, {0x07, true}, {0x1b, true}, {0x1f, true}, {0x00, false}};
+  std::string script;
+  for (const row &r : table) script += std::string("NEW\n10 PRINT \"A") + r.code + "B\"\nLIST\nRUN\n";
+  session s = run_basic(script);
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  size_t from = 0;
+  for (const row &r : table) {
+    std::string text = r.kept ? std::string("A") + r.code + "B" : "AB";
+    auto it = std::find(lines.begin() + from, lines.end(), "LIST");
+    ASSERT_NE(it, lines.end()) << s.transcript;
+    from = it - lines.begin();
+    EXPECT_EQ(after(lines, "LIST", 5, from),
+              (std::vector<std::string>{"10 PRINT \"" + text + "\"", "OK", "RUN", text, "OK"}))
+        << "code " << int(r.code);
+    from++;
+  }
+}
+
+// Return on a line changed on the screen leaves the row below as it is, so
+// the next listed line can be changed in turn: here each is copied under a
+// new number typed over its first digit. (The script's 13 and 14 bytes are
+// the codes of the arrow keys up and down; a script may hold a few.)
+TEST(basic_session, listed_lines_edited_one_after_the_other) {
+  session s = run_basic("1 PRINT 1\n2 PRINT 2\n3 PRINT 3\nLIST\n"
+                        "\x13\x13\x13\x13" "4\n"  // line 1 as line 4, then at once line 2 below it
+                        "5\n"
+                        "\x14\x14LIST\nRUN\n");   // past OK to the empty row
+  expect_halted(s);
+  auto lines = lines_of(s.transcript);
+  EXPECT_EQ(after(lines, "\x14\x14LIST", 6),
+            (std::vector<std::string>{"1 PRINT 1", "2 PRINT 2", "3 PRINT 3", "4 PRINT 1", "5 PRINT 2", "OK"}))
+      << s.transcript;
+  EXPECT_EQ(after(lines, "RUN", 6), (std::vector<std::string>{" 1 ", " 2 ", " 3 ", " 1 ", " 2 ", "OK"}));
+}
+
 // The program is saved as text between marker lines in "serialout.txt"; that
 // part of the file, typed junk before it included, loads it back.
-TEST(basic_session, CsaveThenCloadRoundTrip) {
+TEST(basic_session, csave_then_cload_round_trip) {
   const std::vector<std::string> program = {
       "10 REM SAVED \"AS TEXT\"",
       "20 FOR I=1 TO 3:PRINT I*I;:NEXT",
@@ -433,14 +517,14 @@ TEST(basic_session, CsaveThenCloadRoundTrip) {
 
 // Serial input that ends before the end marker (the monitor then waits for
 // the keyboard, so the run is stopped after a while).
-TEST(basic_session, CloadReportsInputThatEndsEarly) {
+TEST(basic_session, cload_reports_input_that_ends_early) {
   session s = run_basic("10 PRINT\nCLOAD\n%OSTREL-BASIC\n20 PRINT\n", "", 3000);
   auto lines = lines_of(s.transcript);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(after(lines, "CLOAD", 2), (std::vector<std::string>{"?LD ERROR", "OK"}));
 }
 
-TEST(basic_session, WarmStartKeepsTheProgramColdStartClearsIt) {
+TEST(basic_session, warm_start_keeps_the_program_cold_start_clears_it) {
   session s = run_basic("10 PRINT \"KEPT\"\nX=USR(&E003)\nLIST\nX=USR(&E000)\nLIST\n");
   expect_halted(s);
   auto lines = lines_of(s.transcript);

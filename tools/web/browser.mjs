@@ -1,5 +1,7 @@
-// What the browser test and the idle benchmark share: a server for the
-// built page on 127.0.0.1, and Debian's Chromium started for puppeteer-core.
+// What the browser test (tests/web) and the idle benchmark (bench/web) share:
+// a server for the built page on 127.0.0.1, and Debian's Chromium started for
+// puppeteer-core, which is pinned beside this file (package.json,
+// package-lock.json; `npm ci` here installs it).
 //
 // OSTREL_CHROMIUM names the browser; else chromium on the PATH, else
 // /usr/bin/chromium.
