@@ -277,10 +277,14 @@ async function typePattern(p, pattern, s) {
     ev.push({ t: t + pattern.hold, order: 1, keys: [['up', k.code]] });
   });
   ev.sort((a, b) => a.t - b.t || a.order - b.order);
-  const start = Date.now();
+  // An event sent late (this process starved on a busy host) moves the rest
+  // of the pattern on with it, so that the keys after it keep their spacing
+  // rather than go out all at once.
+  let start = Date.now();
   for (const e of ev) {
     const wait = e.t - (Date.now() - start);
     if (wait > 0) await sleep(wait);
+    else start -= wait;
     for (const [what, code] of e.keys) await (what === 'down' ? p.keyboard.down(code) : p.keyboard.up(code));
   }
 }
@@ -288,6 +292,11 @@ async function typePattern(p, pattern, s) {
 // A key held on its own for this much machine time may repeat: the monitor
 // repeats after 255 scans, and a scan takes over a millisecond.
 const repeatsAfterMs = 250;
+
+// A repeat takes the modifiers as they are at that scan: with Shift let go
+// before its key, as typePattern does, it turns to the key's other character.
+const keyChars = new Map(placeKeys.flatMap(([, plain, shifted]) => [[plain, plain + shifted], [shifted, plain + shifted]]));
+const escape = (text) => text.replace(/[^A-Za-z0-9]/g, '\\$&');
 
 // The machine time each stroke was held alone, from the key events the page
 // was given: from its press to its release or the next key's press, which
@@ -319,17 +328,21 @@ async function runPattern(pattern) {
                                 (l) => l.filter((x) => x.startsWith('> .')).length >= 5 && l.includes('>'));
     const seen = screen.filter((l) => l.startsWith('> .')).map((l) => l.slice(2));
     // Each key exactly once, but one the page was given held too long may repeat.
-    const held = heldAlone(await p.evaluate(() => keyEvents));
+    const events = await p.evaluate(() => keyEvents);
+    const held = heldAlone(events);
     let stroke = 0;
-    const allowed = lines.map((line) => {
-      const re = [...line].map((c, i) => c.replace(/[^A-Za-z0-9]/, '\\$&') + (held[stroke + i] >= repeatsAfterMs ? '+' : ''));
+    const wrong = [];
+    lines.forEach((line, l) => {
+      const keys = [...line].map((c, i) => ({ c, ms: held[stroke + i] }));
       stroke += line.length + 1;  // and its Return
-      return new RegExp(`^${re.join('')}$`);
+      const re = keys.map(({ c, ms }) => escape(c) + (ms >= repeatsAfterMs ? `[${escape(keyChars.get(c))}]*` : ''));
+      if (!new RegExp(`^${re.join('')}$`).test(seen[l] ?? ''))
+        wrong.push(`expected ${line}\nseen     ${seen[l]}\nheld alone (ms): ` +
+                   keys.map(({ c, ms }) => `${c}${Math.round(ms)}`).join(' '));
     });
-    const long = held.filter((ms) => ms >= repeatsAfterMs).length;
-    assert.ok(seen.length === lines.length && seen.every((line, i) => allowed[i].test(line)),
-              `${pattern.name} (${long} keys held alone ${repeatsAfterMs} ms or more):\n` +
-              `expected:\n${lines.join('\n')}\nseen:\n${screen.map((l) => `|${l}|`).join('\n')}`);
+    assert.ok(seen.length === lines.length && wrong.length === 0,
+              `${pattern.name}, ${events.length} key events given:\n${wrong.join('\n')}\n` +
+              `screen:\n${screen.map((l) => `|${l}|`).join('\n')}`);
   } finally {
     await b.close();
   }
