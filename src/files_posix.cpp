@@ -252,13 +252,7 @@ const char *write_whole_file(const char *path, const void *data, size_t size) {
   std::string temp;
   int fd = create_new(".", path, temp);
   if (fd < 0) return "no new file can be made in this folder";
-  const char *why = nullptr;
-  for (size_t done = 0; done < size && !why;) {
-    ssize_t n = write(fd, static_cast<const char *>(data) + done, size - done);
-    if (n > 0) done += size_t(n);
-    else if (n == 0 || errno != EINTR) why = "the disk did not take it";
-  }
-  if (close(fd) != 0 && !why) why = "the disk did not take it";
+  const char *why = write_and_close(fd, data, size) ? "the disk did not take it" : nullptr;
   // rename replaces whatever has the name, a link included, and never follows one.
   if (!why && rename(temp.c_str(), path) != 0) why = "it cannot take the name";
   if (why) unlink(temp.c_str());
@@ -278,6 +272,18 @@ int create_in_folder(int folder, const char *name) {
 }
 
 void close_folder(int folder) { close(folder); }
+
+int write_and_close(int fd, const void *data, size_t size) {
+  int error = 0;
+  for (size_t done = 0; done < size && !error;) {
+    ssize_t n = write(fd, static_cast<const char *>(data) + done, size - done);
+    if (n > 0) done += size_t(n);
+    else if (n == 0) error = ENOSPC;  // a disk that takes nothing and says nothing is full
+    else if (errno != EINTR) error = errno;
+  }
+  if (close(fd) != 0 && !error) error = errno;
+  return error;
+}
 
 bool is_symbolic_link(const char *path) {
   struct stat st;

@@ -125,6 +125,17 @@ int create_in_folder(int, const char *name) {
 
 void close_folder(int) {}
 
+int write_and_close(int fd, const void *data, size_t size) {
+  int error = 0;
+  for (size_t done = 0; done < size && !error;) {
+    int n = _write(fd, static_cast<const char *>(data) + done, unsigned(size - done));
+    if (n > 0) done += size_t(n);
+    else error = n == 0 ? ENOSPC : errno;
+  }
+  if (_close(fd) != 0 && !error) error = errno;
+  return error;
+}
+
 bool is_symbolic_link(const char *) { return false; }
 
 void local_time(long long seconds, tm &out) {

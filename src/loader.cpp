@@ -48,7 +48,7 @@ void load_nascom(const char *path) {
   }
   if (verbose) message(MB_ICONINFORMATION, "Loading %s", path);
   long long count = load_records(f);
-  // A FIFO or a device whose wait a quit request ended (files.cpp) is no
+  // A FIFO or a device whose wait a quit request ended (files_posix.cpp) is no
   // image: nothing more is loaded or said.
   bool given_up = ferror(f) && quit_pending();
   fclose(f);

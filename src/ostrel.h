@@ -43,6 +43,7 @@ int file_descriptor(FILE *f);                        // the descriptor under a s
 int open_tapes_folder();
 int create_in_folder(int folder, const char *name);
 void close_folder(int folder);
+int write_and_close(int fd, const void *data, size_t size);  // all of it, then closed: 0, or the errno
 bool is_symbolic_link(const char *path);
 struct tm;
 void local_time(long long seconds, tm &out);          // a time_t as the local calendar time

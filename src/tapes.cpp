@@ -48,8 +48,6 @@
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -184,19 +182,7 @@ void write_tape(const std::string &bytes, const std::string &label, const std::s
     note_failure("tapes/" + name, error);
     return;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    auto n = write(fd, bytes.data() + done, unsigned(bytes.size() - done));
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      note_failure("tapes/" + name, n < 0 ? errno : ENOSPC);
-      break;
-    }
-  }
-  if (close(fd) != 0 && done == bytes.size()) note_failure("tapes/" + name, errno);
+  if (int failed = write_and_close(fd, bytes.data(), bytes.size())) note_failure("tapes/" + name, failed);
 }
 
 // One line sent (with its newline, if it has one): the tape it begins,
