@@ -187,11 +187,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ostrel_screen_dump() { screen_dump(); }
 // The files (serial output, tapes, serial input) travel beside it in the
 // page's state (page.js), which also names the serial input.
 static const char state_magic[] = "Ostrel machine 1\n";
-static const size_t state_registers = 14 * 2 + 2, state_ports = 4 + 4;
-static const size_t state_size = sizeof state_magic - 1 + state_registers + state_ports + 65536;
-
 static uint16_t *state_words[] = {&af[0], &af[1], &regs[0].bc, &regs[0].de, &regs[0].hl, &regs[1].bc,
                                   &regs[1].de, &regs[1].hl, &ir, &ix, &iy, &sp, &pc, &IFF};
+static const size_t state_registers = sizeof state_words / sizeof *state_words * 2 + 2, state_ports = 4 + 4;
+static const size_t state_size = sizeof state_magic - 1 + state_registers + state_ports + 65536;
 
 // The machine into `path`: 1 when written, 0 on failure, 2 when the register
 // file is not current (the processor has halted, or runs).

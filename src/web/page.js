@@ -1002,14 +1002,9 @@ page.typeText = function (text) {
   page.screen.addEventListener('keydown', function (event) {
     if (page.running || page.starting) return;
     if (/^(Escape|Tab|Shift|Control|Alt|Meta)/.test(event.code)) return;
-    if (page.stopped) {
-      page.say('The machine has stopped: press Restart.');
-    } else if (!page.ready) {
-      page.say('The page is still loading; press Start when it is ready.');
-    } else {
-      page.say('Started by a key: type again.');
-      page.start();
-    }
+    // Start says why it cannot start, if it cannot.
+    if (page.ready && !page.stopped) page.say('Started by a key: type again.');
+    page.start().catch(function () {});
   });
   // Files dropped on the screen are taken; anywhere else on the page a drop
   // would open the file in place of the page.
