@@ -21,7 +21,7 @@ int no_pause() { return 0; }
 // Runs the monitor on `script` until its HALT, with the keys `held` of key
 // matrix row `row` down all along; returns what reached the file.
 std::string written_by_the_led(const std::string &script, int row = 0, uint8_t held = 0) {
-  const char *failed = begin_machine_session(MONITOR_NAL, BASIC_NAL, script + monitor_bare_halt_tail);
+  const char *failed = begin_machine_session(MONITOR_NAL, BASIC_NAL, script + monitor_halt_tail);
   EXPECT_EQ(failed, nullptr) << failed << " (build the roms target first)";
   if (failed) return "";
   keym[row].store(held, std::memory_order_relaxed);

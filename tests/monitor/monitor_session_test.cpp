@@ -41,7 +41,7 @@ static int count_lines(const std::string &transcript, const std::string &line) {
 }
 
 TEST(monitor_session, starts_with_the_prompt_and_echoes_the_lines) {
-  std::string t = run_session(monitor_halt_tail);
+  std::string t = run_session("M 1F00\nDF 5D 76\n.\nE 1F00\n");  // SCAL TDEL, then HALT
   EXPECT_EQ(t.rfind("> M 1F00\n1F00 00 DF 5D 76\n1F03 00 .\n> E 1F00\n", 0), 0u) << t;
 }
 

@@ -68,7 +68,7 @@ TEST(tapes, w_tape_reads_back_the_same_bytes) {
     snprintf(b, sizeof b, "%s%02X", i ? " " : "", (i * 0x37 + 0x1B) & 0xFF);
     bytes += b;
   }
-  run_script(dir, "M 1000\n" + bytes + "\n.\nW 1000 1014\nT 1000 1017\n" + monitor_bare_halt_tail);
+  run_script(dir, "M 1000\n" + bytes + "\n.\nW 1000 1014\nT 1000 1017\n" + monitor_halt_tail);
   std::string first = read_file(dir + "/serialout.txt");
   std::vector<std::string> tapes = names_in(dir + "/tapes");
   ASSERT_EQ(tapes.size(), 1u) << first;
@@ -82,7 +82,7 @@ TEST(tapes, w_tape_reads_back_the_same_bytes) {
   EXPECT_EQ(records.size(), 4u) << first;
   EXPECT_EQ(records.back(), ".");
 
-  run_script(dir, "R\n" + tape + "T 1000 1017\n" + monitor_bare_halt_tail);
+  run_script(dir, "R\n" + tape + "T 1000 1017\n" + monitor_halt_tail);
   std::string second = read_file(dir + "/serialout.txt");
   EXPECT_EQ(lines_after(second, "> T 1000 1017", ">"), lines_after(first, "> T 1000 1017", ">")) << second;
   // Reading a tape records nothing: the tape is still the only one.
@@ -122,7 +122,7 @@ TEST(tapes, each_save_of_a_session_is_a_tape_of_its_own) {
   temp_folder folder;
   const std::string &dir = folder.path;
   run_script(dir, "M 1000\n01 02 03\n.\nW 1000 1001\nJ\n10 PRINT 1\nCSAVE\n20 PRINT 2\nCSAVE\nMONITOR\n"
-                  "M 1000\n09 0A 0B 0C 0D 0E 0F 10\n.\nW 1000 1003\n" + monitor_bare_halt_tail);
+                  "M 1000\n09 0A 0B 0C 0D 0E 0F 10\n.\nW 1000 1003\n" + monitor_halt_tail);
   std::vector<std::string> tapes = names_in(dir + "/tapes");
   ASSERT_EQ(tapes.size(), 4u) << read_file(dir + "/serialout.txt");
   const char *kinds[] = {"W-1000-1008.nas", "BASIC.bas", "BASIC.bas", "W-1000-1008.nas"};
@@ -188,7 +188,7 @@ TEST(tapes, recordings_never_overwrite_and_each_has_a_name_of_its_own) {
 TEST(tapes, a_script_that_saves_nothing_leaves_none) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\nJ\nPRINT 6*7\nMONITOR\n" + monitor_bare_halt_tail);
+  run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\nJ\nPRINT 6*7\nMONITOR\n" + monitor_halt_tail);
   EXPECT_EQ(names_in(dir + "/tapes"), std::vector<std::string>()) << read_file(dir + "/serialout.txt");
 }
 
@@ -276,7 +276,7 @@ TEST(serial_input, text_with_a_control_byte_is_still_a_script) {
 TEST(halt, a_headless_script_ends_by_itself_with_its_transcript_complete) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_result r = run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\n" + monitor_bare_halt_tail);
+  run_result r = run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\n" + monitor_halt_tail);
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.err, "HALT at 1F00: the processor has stopped\n");
   std::string t = read_file(dir + "/serialout.txt");

@@ -6,14 +6,9 @@
 
 #include <string>
 
-// The last lines of a monitor session: SCAL TDEL and a HALT at 1F00, run.
-// The delay makes sure the processor was seen running before it stopped,
-// however short the session.
-inline const std::string monitor_halt_tail = "M 1F00\nDF 5D 76\n.\nE 1F00\n";
-
-// The HALT alone, for runs that only need the program to end (with no
-// window the HALT ends it): the transcript ends "> E 1F00".
-inline const std::string monitor_bare_halt_tail = "M 1F00\n76\n.\nE 1F00\n";
+// The last lines of a monitor session: a HALT at 1F00, run. With no window
+// the HALT ends the program: the transcript ends "> E 1F00".
+inline const std::string monitor_halt_tail = "M 1F00\n76\n.\nE 1F00\n";
 
 // The last line of a BASIC session: a HALT poked into free RAM at D000 and called.
 inline const std::string basic_halt_tail = "POKE &D000,118:X=USR(&D000)\n";

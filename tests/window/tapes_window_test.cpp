@@ -101,7 +101,7 @@ TEST_F(tapes_window, csave_typed_at_the_keyboard_is_kept) {
 }
 
 TEST_F(tapes_window, w_tape_from_the_tape_file_is_in_memory) {
-  record("M 1000\n11 22 33 44 55 66 77 88 99 AA\n.\nW 1000 100A\nM 1F00\n76\n.\nE 1F00\n");
+  record("M 1000\n11 22 33 44 55 66 77 88 99 AA\n.\nW 1000 100A\n" + monitor_halt_tail);
   std::string tape = the_tape(dir);
   ASSERT_FALSE(tape.empty()) << listed(names_in(dir + "/tapes"));
   // The monitor reads the tape at its prompt, then goes to the keyboard.
@@ -118,7 +118,7 @@ TEST_F(tapes_window, w_tape_from_the_tape_file_is_in_memory) {
 TEST_F(tapes_window, halt_leaves_the_window_up) {
   xvfb_server x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  write_file(dir + "/script.txt", "M 1F00\n76\n.\nE 1F00\n");
+  write_file(dir + "/script.txt", monitor_halt_tail);
   run_options o;
   o.dir = dir;
   o.headless = false;
