@@ -23,13 +23,13 @@ void put_roms(const std::string &dir) { put_images(dir, built_monitor(), built_b
 
 // Runs the script in dir with the built monitor and BASIC; the HALT at its
 // end must end the program.
-run_result run_script(const std::string &dir, const std::string &script) {
+session_run run_script(const std::string &dir, const std::string &script) {
   session_setup setup;
   setup.with_basic = true;
-  run_result r = run_session_script_in(dir, script, setup).result;
-  EXPECT_FALSE(r.timed_out) << "the run did not end by itself at its HALT: " << r.err;
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  return r;
+  session_run s = run_session_script_in(dir, script, setup);
+  EXPECT_FALSE(s.result.timed_out) << "the run did not end by itself at its HALT: " << s.result.err;
+  EXPECT_EQ(s.result.exit_status, 0) << s.result.err;
+  return s;
 }
 
 // The lines of the transcript after the line `echo`, up to (not with) the next line starting with `stop`.
@@ -68,8 +68,7 @@ TEST(tapes, w_tape_reads_back_the_same_bytes) {
     snprintf(b, sizeof b, "%s%02X", i ? " " : "", (i * 0x37 + 0x1B) & 0xFF);
     bytes += b;
   }
-  run_script(dir, "M 1000\n" + bytes + "\n.\nW 1000 1014\nT 1000 1017\n" + monitor_halt_tail);
-  std::string first = read_file(dir + "/serialout.txt");
+  std::string first = run_script(dir, "M 1000\n" + bytes + "\n.\nW 1000 1014\nT 1000 1017\n" + monitor_halt_tail).transcript;
   std::vector<std::string> tapes = names_in(dir + "/tapes");
   ASSERT_EQ(tapes.size(), 1u) << first;
   EXPECT_TRUE(tape_named(tapes[0], "01", "W-1000-1018.nas")) << tapes[0];
@@ -82,8 +81,7 @@ TEST(tapes, w_tape_reads_back_the_same_bytes) {
   EXPECT_EQ(records.size(), 4u) << first;
   EXPECT_EQ(records.back(), ".");
 
-  run_script(dir, "R\n" + tape + "T 1000 1017\n" + monitor_halt_tail);
-  std::string second = read_file(dir + "/serialout.txt");
+  std::string second = run_script(dir, "R\n" + tape + "T 1000 1017\n" + monitor_halt_tail).transcript;
   EXPECT_EQ(lines_after(second, "> T 1000 1017", ">"), lines_after(first, "> T 1000 1017", ">")) << second;
   // Reading a tape records nothing: the tape is still the only one.
   EXPECT_EQ(names_in(dir + "/tapes"), tapes);
@@ -94,16 +92,14 @@ TEST(tapes, csave_tape_cloads_and_runs_the_same) {
   temp_folder folder;
   const std::string &dir = folder.path;
   const std::string program = "10 FOR I=1 TO 4\n20 PRINT I*I;\n30 NEXT\n40 PRINT \"DONE\"\n";
-  run_script(dir, "J\n" + program + "RUN\nCSAVE\n" + basic_halt_tail);
-  std::string first = read_file(dir + "/serialout.txt");
+  std::string first = run_script(dir, "J\n" + program + "RUN\nCSAVE\n" + basic_halt_tail).transcript;
   std::vector<std::string> tapes = names_in(dir + "/tapes");
   ASSERT_EQ(tapes.size(), 1u) << first;
   EXPECT_TRUE(tape_named(tapes[0], "01", "BASIC.bas")) << tapes[0];
   std::string tape = read_file(dir + "/tapes/" + tapes[0]);
   EXPECT_EQ(tape, "%OSTREL-BASIC\n" + program + "%END\n");
 
-  run_script(dir, "J\nCLOAD\n" + tape + "RUN\n" + basic_halt_tail);
-  std::string second = read_file(dir + "/serialout.txt");
+  std::string second = run_script(dir, "J\nCLOAD\n" + tape + "RUN\n" + basic_halt_tail).transcript;
   std::vector<std::string> ran = lines_after(first, "RUN", "OK");
   EXPECT_EQ(ran, std::vector<std::string>({" 1  4  9  16 DONE"})) << first;
   EXPECT_EQ(lines_after(second, "RUN", "OK"), ran) << second;
@@ -111,8 +107,7 @@ TEST(tapes, csave_tape_cloads_and_runs_the_same) {
 
   // The tape typed at BASIC's prompt without CLOAD: its lines echoed among
   // the errors are no tape.
-  run_script(dir, "J\n" + tape + basic_halt_tail);
-  EXPECT_NE(read_file(dir + "/serialout.txt").find("\n%OSTREL-BASIC\n"), std::string::npos);
+  EXPECT_NE(run_script(dir, "J\n" + tape + basic_halt_tail).transcript.find("\n%OSTREL-BASIC\n"), std::string::npos);
   EXPECT_EQ(names_in(dir + "/tapes"), tapes);
 }
 
@@ -121,10 +116,10 @@ TEST(tapes, csave_tape_cloads_and_runs_the_same) {
 TEST(tapes, each_save_of_a_session_is_a_tape_of_its_own) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_script(dir, "M 1000\n01 02 03\n.\nW 1000 1001\nJ\n10 PRINT 1\nCSAVE\n20 PRINT 2\nCSAVE\nMONITOR\n"
-                  "M 1000\n09 0A 0B 0C 0D 0E 0F 10\n.\nW 1000 1003\n" + monitor_halt_tail);
+  std::string t = run_script(dir, "M 1000\n01 02 03\n.\nW 1000 1001\nJ\n10 PRINT 1\nCSAVE\n20 PRINT 2\nCSAVE\nMONITOR\n"
+                              "M 1000\n09 0A 0B 0C 0D 0E 0F 10\n.\nW 1000 1003\n" + monitor_halt_tail).transcript;
   std::vector<std::string> tapes = names_in(dir + "/tapes");
-  ASSERT_EQ(tapes.size(), 4u) << read_file(dir + "/serialout.txt");
+  ASSERT_EQ(tapes.size(), 4u) << t;
   const char *kinds[] = {"W-1000-1008.nas", "BASIC.bas", "BASIC.bas", "W-1000-1008.nas"};
   for (int i = 0; i < 4; i++) {
     EXPECT_TRUE(tape_named(tapes[i], "", kinds[i]))
@@ -188,8 +183,8 @@ TEST(tapes, recordings_never_overwrite_and_each_has_a_name_of_its_own) {
 TEST(tapes, a_script_that_saves_nothing_leaves_none) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\nJ\nPRINT 6*7\nMONITOR\n" + monitor_halt_tail);
-  EXPECT_EQ(names_in(dir + "/tapes"), std::vector<std::string>()) << read_file(dir + "/serialout.txt");
+  std::string t = run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\nJ\nPRINT 6*7\nMONITOR\n" + monitor_halt_tail).transcript;
+  EXPECT_EQ(names_in(dir + "/tapes"), std::vector<std::string>()) << t;
 }
 
 // "tapes" a symlink to another folder: nothing is written there, the
@@ -267,8 +262,8 @@ TEST(serial_input, a_binary_stream_is_refused_as_it_arrives) {
 TEST(serial_input, text_with_a_control_byte_is_still_a_script) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_script(dir, "J\n10 PRINT \"\x07\"\nPRINT 6*7\n" + basic_halt_tail);
-  EXPECT_NE(read_file(dir + "/serialout.txt").find("\n 42 \n"), std::string::npos) << read_file(dir + "/serialout.txt");
+  std::string t = run_script(dir, "J\n10 PRINT \"\x07\"\nPRINT 6*7\n" + basic_halt_tail).transcript;
+  EXPECT_NE(t.find("\n 42 \n"), std::string::npos) << t;
 }
 
 // A headless script that ends in HALT ends the program by itself, status 0,
@@ -276,10 +271,10 @@ TEST(serial_input, text_with_a_control_byte_is_still_a_script) {
 TEST(halt, a_headless_script_ends_by_itself_with_its_transcript_complete) {
   temp_folder folder;
   const std::string &dir = folder.path;
-  run_result r = run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\n" + monitor_halt_tail);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.err, "HALT at 1F00: the processor has stopped\n");
-  std::string t = read_file(dir + "/serialout.txt");
+  session_run s = run_script(dir, "M 1000\n41 42\n.\nT 1000 1008\n" + monitor_halt_tail);
+  EXPECT_EQ(s.result.term_signal, 0);
+  EXPECT_EQ(s.result.err, "HALT at 1F00: the processor has stopped\n");
+  const std::string &t = s.transcript;
   EXPECT_EQ(t.rfind("> M 1000\n", 0), 0u) << t;
   EXPECT_NE(t.find("\n> T 1000 1008\n1000 41 42 00 00 00 00 00 00\n1008 00 00 00 00 00 00 00 00\n"),
             std::string::npos) << t;
