@@ -55,7 +55,7 @@ oc_p:	ld (POSN),a
 	rst ROUT
 	ret
 oc_s:	in a,(P_SSTAT)
-	and 0x40
+	and SFREE		; the sender free
 	jr z,oc_s
 	pop af
 	push af

@@ -135,7 +135,7 @@ stepbp:	ld hl,(REGPC)
 sb0:	ld c,(hl)		; the opcode
 	inc hl			; HL = the byte after it
 	ld a,c
-	cp 0xef			; PRS: past its string
+	cp 0xc7+PRS		; RST 28 PRS: past its string
 	jr z,sb_prs
 	cp 0xed
 	jr z,sb_ed
