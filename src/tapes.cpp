@@ -306,7 +306,12 @@ void tape_led_changed(bool on) {
   {
     std::lock_guard<std::mutex> hold(tape_lock);
     if (led_on && !on) finish_recording();
-    if (on && !led_on) recording.clear(), read_during = too_long = tape_found = false;
+    if (on && !led_on) {
+      // What was sent before is a line of its own (a script's last prompt
+      // has no line end): the recording's first line starts here.
+      if (!line.empty()) take_line(line), line.clear();
+      recording.clear(), read_during = too_long = tape_found = false;
+    }
     led_on = on;
   }
   if (!on && basic_tape_waiting) {

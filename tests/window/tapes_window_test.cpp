@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,32 @@ TEST_F(tapes_window, csave_typed_at_the_keyboard_is_kept) {
   ASSERT_FALSE(tape.empty()) << listed(names_in(dir + "/tapes")) << "\n" << (dump.empty() ? "" : shown(screen_lines(dump))) << read_file(dir + "/serialout.txt");
   EXPECT_TRUE(tape.size() > 10 && tape.compare(tape.size() - 10, 10, "-BASIC.bas") == 0) << tape;
   EXPECT_EQ(read_file(dir + "/" + tape), "%OSTREL-BASIC\n10 PRINT 7\n%END\n");
+}
+
+// A script leaves its last prompt on the serial line, with no line end; a
+// tape saved from the keyboard after it still starts with its own first line.
+TEST_F(tapes_window, tapes_saved_from_the_keyboard_after_a_script_are_whole) {
+  const struct { const char *typed, *name, *starts; } saves[] = {
+      {"w 0 10\n", "-W-0000-0010.nas", "0000 "},
+      {"j\n10 print 7\ncsave\n", "-BASIC.bas", "%OSTREL-BASIC\n10 PRINT 7\n"},
+  };
+  for (const auto &save : saves) {
+    temp_folder own;
+    put_images(own.path, built_monitor(), built_basic());
+    write_file(own.path + "/script.txt", "T 0 10\n");
+    screen_after_typing(own.path, {"-i", "script.txt"}, [&] {
+      file_comes_to_hold(own.path + "/serialout.txt", "\n0008 ");
+      pause_ms(500);
+      EXPECT_TRUE(shell_run(keystrokes(text_keys(save.typed), key_hold)));
+      comes_true([&] { return !names_in(own.path + "/tapes").empty(); });
+    });
+    std::vector<std::string> names = names_in(own.path + "/tapes");
+    ASSERT_EQ(names.size(), 1u) << listed(names) << read_file(own.path + "/serialout.txt");
+    const std::string &name = names[0];
+    EXPECT_TRUE(name.size() > strlen(save.name) && name.compare(name.size() - strlen(save.name), std::string::npos, save.name) == 0)
+        << name;
+    EXPECT_EQ(read_file(own.path + "/tapes/" + name).rfind(save.starts, 0), 0u) << read_file(own.path + "/tapes/" + name);
+  }
 }
 
 TEST_F(tapes_window, w_tape_from_the_tape_file_is_in_memory) {
